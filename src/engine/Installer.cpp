@@ -1,0 +1,140 @@
+#include "Installer.h"
+
+#include "../platform/FileSystem.h"
+#include "OrvFiles.h"
+#include "OrvString.h"
+
+static std::optional<std::string> ScriptLine(const char* verb, const std::string& path) {
+    std::string quoted;
+    for (char c : path) {
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    return std::string(verb) + " \"" + quoted + "\"";
+}
+
+std::optional<std::string> UninstallDelLine(const std::string& path) { return ScriptLine("del", path); }
+std::optional<std::string> UninstallRmdirLine(const std::string& path) { return ScriptLine("rmdir", path); }
+
+TInstaller::TInstaller(const std::string& sourcePath, const std::string& installPath)
+    : SourcePath(sourcePath), InstallPath(installPath) {}
+
+void TInstaller::Log(const std::string& message) {
+    if (OnLog) OnLog(message);
+}
+
+bool TInstaller::InstalledFileExists(const std::string& name) { return plat::FileExists(InstallPath + name); }
+
+bool TInstaller::DeleteInstalledFile(const std::string& name) {
+    bool ok = plat::RemoveFile(InstallPath + name);
+    Log("Deleting File: " + name + (ok ? "  OK" : "  FAILED"));
+    return ok;
+}
+
+bool TInstaller::MoveInstalledFile(const std::string& name, const std::string& subFolder) {
+    Log("Moving File: " + name + " to " + subFolder + name);
+    if (!plat::FileExists(InstallPath + name)) return false;
+    if (!plat::FolderExists(InstallPath + subFolder)) plat::CreateFolderChain(InstallPath + subFolder);
+    bool copied = plat::CopyFileTo(InstallPath + name, InstallPath + subFolder + name, false);
+    AddUninstallDel(InstallPath + subFolder + name);
+    if (!copied) {
+        Log("Copy File: " + name + " to " + subFolder + name + "  FAILED");
+        return false;
+    }
+    Log("Copy File: " + name + " to " + subFolder + name + "  OK");
+    return DeleteInstalledFile(name);
+}
+
+bool TInstaller::CheckInstallPath() {
+    if (plat::FolderExists(InstallPath)) return true;
+    if (plat::CreateFolderChain(InstallPath)) {
+        Log("Install Directory Missing: " + InstallPath + " Created");
+        return true;
+    }
+    Log("Could not create " + InstallPath);
+    Log("Install Terminated!");
+    return false;
+}
+
+void TInstaller::AddUninstallLine(const std::string& line) { UninstallLines.push_back(line); }
+
+void TInstaller::AddUninstallDel(const std::string& path) {
+    if (auto line = UninstallDelLine(path)) UninstallLines.push_back(*line);
+}
+
+void TInstaller::AddUninstallRmdir(const std::string& path) {
+    if (auto line = UninstallRmdirLine(path)) UninstallLines.push_back(*line);
+}
+
+bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
+    const std::string target = InstallPath + name;
+    bool ok = plat::CopyFileTo(SourcePath + name, target, keepExisting);
+    if (ok) {
+        Log("Copying " + name + " to " + target + " OK");
+    } else {
+        Log("Copying " + name + " to " + target + " FAILED!");
+        if (keepExisting && plat::FileExists(target))
+            Skipped.push_back("Skipped File: " + target);
+        else
+            Errors.push_back("Could not create file: " + target);
+    }
+    AddUninstallDel(target);
+    return ok;
+}
+
+bool TInstaller::InstallFile(const std::string& name) { return CopyIn(name, false); }
+
+bool TInstaller::InstallFileKeep(const std::string& name) { return CopyIn(name, true); }
+
+bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
+    // The whole tree is listed first, as the copy may land inside the payload.
+    std::vector<TreeEntry> tree;
+    ListTree(SourcePath + subFolder, tree);
+    plat::CreateFolderChain(InstallPath + subFolder);
+    Log("Copying Path " + subFolder);
+
+    // Folders are removed deepest first: each folder's rmdir line follows the
+    // lines of everything inside it.
+    std::vector<std::string> open; // folders entered and not yet closed, innermost last
+    auto closeFoldersNotAbove = [&](const std::string& rel) {
+        while (!open.empty() && rel.compare(0, open.back().size(), open.back()) != 0) {
+            AddUninstallRmdir(InstallPath + subFolder + open.back());
+            open.pop_back();
+        }
+    };
+    for (const auto& e : tree) {
+        closeFoldersNotAbove(e.relativePath);
+        if (e.isFolder) {
+            plat::CreateFolderChain(InstallPath + subFolder + e.relativePath);
+            open.push_back(e.relativePath);
+        } else if (overwrite) {
+            InstallFile(subFolder + e.relativePath);
+        } else {
+            InstallFileKeep(subFolder + e.relativePath);
+        }
+    }
+    closeFoldersNotAbove("");
+    AddUninstallRmdir(InstallPath + subFolder);
+    return true;
+}
+
+bool TInstaller::CreateShortcut(const std::string& folder, const std::string& subFolder, const std::string& linkName,
+                                const std::string& target, const std::string& description) {
+    const std::string targetPath = InstallPath + subFolder + target;
+    CreateLink(folder + linkName, targetPath, description, "", InstallPath + subFolder, 0, targetPath, 0);
+    AddUninstallDel(folder + linkName);
+    return true;
+}
+
+void TInstaller::WriteUninstaller() {
+    if (HasText(ProgramGroup)) {
+        AddUninstallDel(ProgramGroup + "UnInstall Tempovar.lnk");
+        AddUninstallRmdir(ProgramGroup);
+    }
+    AddUninstallDel(InstallPath + "uninstall.bat");
+    AddUninstallRmdir(InstallPath);
+    plat::SaveLinesToFile(UninstallLines, InstallPath + "uninstall.bat");
+    if (HasText(ProgramGroup))
+        CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"");
+}

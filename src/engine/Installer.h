@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "../platform/TextFile.h"
+
+// Uninstall script line for a file or folder: del "P" / rmdir "P". Every "%"
+// of the path is doubled so that cmd takes it literally; a path holding a
+// double quote or a control character (no Windows name can) gives no line,
+// as it could otherwise break out of its quotes.
+std::optional<std::string> UninstallDelLine(const std::string& path);
+std::optional<std::string> UninstallRmdirLine(const std::string& path);
+
+// Carries out the file and shortcut operations of one installation, relative
+// to a payload folder and an install folder, logging each step and recording
+// an uninstall script line for everything it creates.
+class TInstaller {
+public:
+    using LogHandler = std::function<void(const std::string&)>;
+
+    TInstaller(const std::string& sourcePath, const std::string& installPath);
+
+    plat::StringList Errors;
+    plat::StringList Skipped;
+    plat::StringList UninstallLines;
+    std::string SourcePath;
+    std::string InstallPath;
+    std::string ProgramGroup;
+    std::string DesktopPath;
+    LogHandler OnLog;
+
+    void Log(const std::string& message);
+    bool InstalledFileExists(const std::string& name);
+    bool DeleteInstalledFile(const std::string& name);
+    bool MoveInstalledFile(const std::string& name, const std::string& subFolder);
+    bool CheckInstallPath();
+    void AddUninstallLine(const std::string& line);
+    // Record del(path) / rmdir(path).
+    void AddUninstallDel(const std::string& path);
+    void AddUninstallRmdir(const std::string& path);
+    bool InstallFile(const std::string& name);
+    bool InstallFileKeep(const std::string& name);
+    bool InstallFolder(const std::string& subFolder, bool overwrite);
+    bool CreateShortcut(const std::string& folder, const std::string& subFolder, const std::string& linkName,
+                        const std::string& target, const std::string& description);
+    void WriteUninstaller();
+
+private:
+    bool CopyIn(const std::string& name, bool keepExisting);
+};

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "../platform/TextFile.h"
+
+// Appends the bare names of the files under Folder matching Mask ("*.*" when
+// empty) to List, depth first when Recurse; dot-named entries are skipped.
+void ListFiles(const std::string& folder, const std::string& mask, plat::StringList& list, bool recurse);
+
+// One entry of a folder tree, its path relative to the listed folder.
+struct TreeEntry {
+    std::string relativePath; // folders end in "\"
+    bool isFolder;
+};
+// The tree under Folder in the same order ListFiles visits it, a folder
+// listed before its content. Dot-named entries are skipped.
+void ListTree(const std::string& folder, std::vector<TreeEntry>& entries);
+
+std::string GetDesktopFolder(bool allUsers);
+std::string GetStartMenuFolder(bool allUsers);
+std::string GetStartupFolder(bool allUsers);
+
+void CreateLink(const std::string& linkFile, const std::string& target, const std::string& description,
+                const std::string& arguments, const std::string& workingFolder, int32_t showCmd,
+                const std::string& iconFile, uint8_t iconIndex);

@@ -1,0 +1,31 @@
+#include "UpgradeUtils55.h"
+
+namespace {
+
+const char* const kObsolete[] = {"help.pdf",     "Uninst.isu",   "tvdst.tvd",   "tvzones.tvd",
+                                 "tvzones.bak",  "tvalarms.tvd", "tvalarms.bak"};
+
+const char* const kMoved[] = {"location.tvd", "tempovar.conf", "tvclocks.tvd",    "tvclocks.bak",
+                              "tvalarm.tvd",  "tvalarm.bak",   "tvtraqdt.tvd",    "tvtraqdt.bak",
+                              "tvserverlog.tvd", "tvsynclog.tvd", "tvservers.tvd"};
+
+const char kDataFolder[] = "data\\";
+
+} // namespace
+
+bool UpgradeFrom55(TInstaller& installer) {
+    installer.Log("Upgrading from Tempovar 5.5");
+    for (const char* name : kObsolete)
+        if (installer.InstalledFileExists(name)) installer.DeleteInstalledFile(name);
+    for (const char* name : kMoved) {
+        const std::string moved = std::string(kDataFolder) + name;
+        // Once "data\" holds the file it is the user's own: a top-level copy
+        // left by an earlier install must not replace it.
+        if (installer.InstalledFileExists(name) && installer.InstalledFileExists(moved)) {
+            installer.Log("Keeping File: " + moved + ", " + name + " left in place");
+            continue;
+        }
+        installer.MoveInstalledFile(name, kDataFolder);
+    }
+    return true;
+}

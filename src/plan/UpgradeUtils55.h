@@ -1,0 +1,6 @@
+#pragma once
+#include "../engine/Installer.h"
+
+// Brings an install folder of version 5.5 into the current layout: deletes
+// files no longer used and moves the user's data files into "data\".
+bool UpgradeFrom55(TInstaller& installer);

@@ -1,0 +1,65 @@
+#include "Application.h"
+
+#include "Controls.h"
+
+#include <cctype>
+
+namespace plat {
+
+namespace {
+Application* g_app = nullptr;
+}
+
+Application& App() { return *g_app; }
+
+std::string TitleFromProgramPath(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("\\/:") + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    if (!name.empty()) CharLowerBuffA(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+Application::Application() : instance_(GetModuleHandleA(nullptr)) {
+    g_app = this;
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    title_ = TitleFromProgramPath(path);
+    errorBox = [](const std::string& text, const std::string& caption) {
+        MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    };
+}
+
+Application::~Application() {
+    if (g_app == this) g_app = nullptr;
+}
+
+void Application::Terminate() {
+    terminated_ = true;
+    // Wakes a waiting loop; unlike a quit message it cannot end a nested
+    // modal loop such as an error box early.
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void Application::ShowException(const std::exception& e) { errorBox(ErrorBoxText(e.what()), title_); }
+
+void Application::Run(Form& mainForm) {
+    mainForm.Show();
+    MSG msg;
+    while (!terminated_ && IsWindow(mainForm.hwnd())) {
+        BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        if (r <= 0) break;
+        if (terminated_) break;
+        if (!mainForm.PreTranslate(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+} // namespace plat

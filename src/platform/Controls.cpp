@@ -1,0 +1,630 @@
+#include "Controls.h"
+
+#include "Application.h"
+#include "PlatformError.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+
+void SendFont(HWND h, HFONT f) {
+    if (f) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+}
+
+HWND CreateStandard(const char* cls, DWORD style, DWORD exStyle, Container* parent, const Bounds& b,
+                    const std::string& text) {
+    HWND h = CreateWindowExA(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, b.x, b.y, b.w, b.h,
+                             parent->hwnd(), nullptr, App().Instance(), nullptr);
+    if (!h) throw PlatformError(Format("Cannot create a %s control (error %lu)", cls, GetLastError()));
+    return h;
+}
+
+} // namespace
+
+// ---- Control
+
+void Control::Attach(HWND h, Container* parent, Align align, const Bounds& b) {
+    hwnd_ = h;
+    parent_ = parent;
+    align_ = align;
+    bounds_ = b;
+    if (parent) {
+        SendFont(h, parent->Font());
+        parent->AddChild(this);
+        if (align != Align::None) parent->Realign();
+    }
+}
+
+void Control::Place(const Bounds& b, int scrollY) {
+    bounds_ = b;
+    MoveWindow(hwnd_, b.x, b.y - scrollY, b.w, b.h, TRUE);
+}
+
+void Control::SetBounds(const Bounds& b) {
+    bounds_ = b;
+    MoveWindow(hwnd_, b.x, b.y, b.w, b.h, TRUE);
+    if (parent_ && align_ != Align::None) parent_->Realign();
+}
+
+bool Control::Visible() const { return (GetWindowLongPtrA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void Control::SetVisible(bool visible) {
+    if (visible == Visible()) return;
+    if (!visible && parent_) parent_->ChildHiding(this);
+    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+    if (parent_ && align_ != Align::None) parent_->Realign();
+}
+
+std::string Control::Text() const {
+    int n = GetWindowTextLengthA(hwnd_);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(hwnd_, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::max(n, 0)));
+    return s;
+}
+
+void Control::SetText(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
+
+void Control::SetFocus() { ::SetFocus(hwnd_); }
+
+bool Control::HasFocus() const {
+    HWND f = GetFocus();
+    return f && (f == hwnd_ || IsChild(hwnd_, f));
+}
+
+// ---- CustomControl
+
+CustomControl::~CustomControl() {
+    // The window may outlive this object briefly; it must not reach it again.
+    if (hwnd_ && IsWindow(hwnd_)) SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+}
+
+void CustomControl::CreateCustom(const CreateArgs& a) {
+    WNDCLASSEXA wc{};
+    if (!GetClassInfoExA(App().Instance(), a.className, &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = App().Instance();
+        wc.hCursor = a.cursor ? a.cursor : LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = a.className;
+        if (!RegisterClassExA(&wc)) throw PlatformError(Format("Cannot register window class %s", a.className));
+    }
+    const Bounds& b = a.bounds;
+    HWND h = CreateWindowExA(a.exStyle, a.className, a.text.c_str(), a.style, b.x, b.y, b.w, b.h, a.parent, nullptr,
+                             App().Instance(), this);
+    if (!h) throw PlatformError(Format("Cannot create window %s (error %lu)", a.className, GetLastError()));
+}
+
+LRESULT CALLBACK CustomControl::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* self = static_cast<CustomControl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<CustomControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    }
+    // Errors end the event here and are shown to the user; they must not
+    // unwind through the system's frames.
+    try {
+        return self->HandleMessage(msg, wp, lp);
+    } catch (const std::exception& e) {
+        App().ShowException(e);
+    }
+    return 0;
+}
+
+LRESULT CustomControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) { return Default(msg, wp, lp); }
+
+// ---- Container
+
+Form* Container::OwnerForm() { return parent_ ? parent_->OwnerForm() : nullptr; }
+
+void Container::ChildHiding(Control* c) {
+    if (parent_) parent_->ChildHiding(c);
+}
+
+RECT Container::ContentRect() const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r;
+}
+
+void Container::Realign() {
+    if (hwnd_) AlignChildren(ContentRect(), 0);
+}
+
+void Container::AlignChildren(RECT area, int scrollY) {
+    // Top-aligned controls first, then left-aligned, then the one that fills
+    // the rest; controls without alignment keep their place.
+    for (Control* c : children_)
+        if (c->Visible() && c->align_ == Align::Top) {
+            c->Place({area.left, area.top, area.right - area.left, c->bounds_.h}, scrollY);
+            area.top += c->bounds_.h;
+        }
+    for (Control* c : children_)
+        if (c->Visible() && c->align_ == Align::Left) {
+            c->Place({area.left, area.top, c->bounds_.w, std::max(0L, area.bottom - area.top)}, scrollY);
+            area.left += c->bounds_.w;
+        }
+    for (Control* c : children_)
+        if (c->Visible() && c->align_ == Align::Client)
+            c->Place({area.left, area.top, std::max(0L, area.right - area.left), std::max(0L, area.bottom - area.top)},
+                     scrollY);
+}
+
+LRESULT Container::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SIZE:
+        Realign();
+        return 0;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        // Notifications of standard controls travel up to the form.
+        if (parent_) return SendMessageA(parent_->hwnd(), msg, wp, lp);
+        break;
+    }
+    return Default(msg, wp, lp);
+}
+
+// ---- Panel
+
+Panel::Panel(const PanelArgs& a) : args_(a) {
+    font_ = a.parent->Font();
+    CreateCustom({"TvPanel", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
+                  a.parent->hwnd(), a.bounds, a.caption});
+    Attach(hwnd_, a.parent, a.align, a.bounds);
+}
+
+COLORREF Panel::Color() const { return args_.color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : args_.color; }
+
+RECT Panel::ContentRect() const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    InflateRect(&r, -(args_.bevelWidth + args_.borderWidth), -(args_.bevelWidth + args_.borderWidth));
+    return r;
+}
+
+void Panel::Paint(HDC dc) {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    HBRUSH brush = CreateSolidBrush(Color());
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    RECT e = r;
+    for (int i = 0; i < args_.bevelWidth; ++i) {
+        HGDIOBJ old = SelectObject(dc, args_.lowered ? dark : light);
+        MoveToEx(dc, e.left, e.bottom - 1, nullptr);
+        LineTo(dc, e.left, e.top);
+        LineTo(dc, e.right - 1, e.top);
+        SelectObject(dc, args_.lowered ? light : dark);
+        LineTo(dc, e.right - 1, e.bottom - 1);
+        LineTo(dc, e.left - 1, e.bottom - 1);
+        SelectObject(dc, old);
+        InflateRect(&e, -1, -1);
+    }
+    DeleteObject(light);
+    DeleteObject(dark);
+    std::string caption = Text();
+    if (!caption.empty()) {
+        HGDIOBJ oldFont = SelectObject(dc, font_);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, args_.textColor == CLR_INVALID ? GetSysColor(COLOR_BTNTEXT) : args_.textColor);
+        DrawTextA(dc, caption.c_str(), -1, &e, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+    }
+}
+
+LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_SIZE:
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        break;
+    }
+    return Container::HandleMessage(msg, wp, lp);
+}
+
+// ---- SpeedButton
+
+SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick) {
+    CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE, 0, a.parent->hwnd(), a.bounds, a.caption});
+    Attach(hwnd_, a.parent, Align::None, a.bounds);
+    if (Form* f = a.parent->OwnerForm()) f->AddSpeedButton(this);
+}
+
+void SpeedButton::Click() {
+    if (!IsWindowVisible(hwnd_) || !onClick_) return;
+    // The edge of the event: a click may come from the message loop's
+    // keyboard routing as well as from the window procedure.
+    try {
+        onClick_();
+    } catch (const std::exception& e) {
+        App().ShowException(e);
+    }
+}
+
+char SpeedButton::Mnemonic() const {
+    std::string t = Text();
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&') continue;
+        if (t[i + 1] == '&') { ++i; continue; }
+        return static_cast<char>(toupper(static_cast<unsigned char>(t[i + 1])));
+    }
+    return 0;
+}
+
+void SpeedButton::Paint(HDC dc) {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
+    if (pressed_) OffsetRect(&r, 1, 1);
+    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    std::string caption = Text();
+    DrawTextA(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+}
+
+LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SETFONT:
+        font_ = reinterpret_cast<HFONT>(wp);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_SETTEXT: {
+        LRESULT r = Default(msg, wp, lp);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return r;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // No SetFocus: the focus stays where the user left it.
+        SetCapture(hwnd_);
+        tracking_ = pressed_ = true;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (tracking_) {
+            RECT r;
+            GetClientRect(hwnd_, &r);
+            POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            bool inside = PtInRect(&r, p) != 0;
+            if (inside != pressed_) {
+                pressed_ = inside;
+                InvalidateRect(hwnd_, nullptr, TRUE);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (tracking_) {
+            bool click = pressed_;
+            tracking_ = pressed_ = false;
+            ReleaseCapture();
+            InvalidateRect(hwnd_, nullptr, TRUE);
+            if (click) Click();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        tracking_ = pressed_ = false;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    }
+    return Default(msg, wp, lp);
+}
+
+// ---- CheckBox
+
+CheckBox::CheckBox(const CheckBoxArgs& a) {
+    HWND h = CreateStandard("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0, a.parent, a.bounds, a.caption);
+    Attach(h, a.parent, Align::None, a.bounds);
+    SetChecked(a.checked);
+}
+
+bool CheckBox::Checked() const { return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+    SendMessageA(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- Label
+
+Label::Label(const LabelArgs& a) : wordWrap_(a.wordWrap) {
+    HWND h = CreateStandard("STATIC", SS_LEFT | (a.wordWrap ? 0 : SS_LEFTNOWORDWRAP), 0, a.parent, a.bounds, a.text);
+    Attach(h, a.parent, Align::None, a.bounds);
+    AutoSize();
+}
+
+void Label::SetCaption(const std::string& text) {
+    SetText(text);
+    AutoSize();
+}
+
+void Label::AutoSize() {
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+    std::string text = Text();
+    RECT r{0, 0, wordWrap_ ? bounds_.w : 0, 0};
+    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r,
+              DT_CALCRECT | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE) | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    Bounds b = bounds_;
+    if (!wordWrap_) b.w = r.right;
+    b.h = r.bottom;
+    bounds_ = b;
+    MoveWindow(hwnd_, b.x, b.y, b.w, b.h, TRUE);
+}
+
+// ---- Image
+
+Image::Image(const ImageArgs& a) {
+    HWND h = CreateStandard("STATIC", SS_BITMAP | SS_REALSIZECONTROL, 0, a.parent, a.bounds, "");
+    bitmap_ = static_cast<HBITMAP>(
+        LoadImageA(App().Instance(), MAKEINTRESOURCEA(a.bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    Bounds b = a.bounds;
+    if (bitmap_) {
+        BITMAP bm{};
+        GetObjectA(bitmap_, sizeof bm, &bm);
+        size_ = {bm.bmWidth, bm.bmHeight};
+        SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
+        b.h = bm.bmHeight;
+        if (b.w == 0) b.w = bm.bmWidth;
+    }
+    Attach(h, a.parent, a.align, b);
+}
+
+Image::~Image() {
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+// ---- Memo
+
+Memo::Memo(const MemoArgs& a) {
+    HWND h = CreateStandard("EDIT", ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                            WS_EX_CLIENTEDGE, a.parent, a.bounds, "");
+    // The log of a large install is far longer than the default limit.
+    SendMessageA(h, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    Attach(h, a.parent, a.align, a.bounds);
+}
+
+void Memo::Clear() { SetWindowTextA(hwnd_, ""); }
+
+void Memo::Append(const std::string& text) {
+    int len = GetWindowTextLengthA(hwnd_);
+    SendMessageA(hwnd_, EM_SETSEL, len, len);
+    SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+StringList Memo::Lines() const { return SplitLines(Text()); }
+
+// ---- Form
+
+Form::Form(const FormArgs& a) {
+    font_ = CreateFontA(a.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, a.fontName);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+    // A tool-window frame; WS_EX_APPWINDOW keeps the program on the taskbar.
+    const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+    RECT r{0, 0, a.clientWidth, a.clientHeight};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    CreateCustom({"TvForm", style, exStyle, nullptr, {CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top},
+                  a.caption});
+    bounds_ = {0, 0, r.right - r.left, r.bottom - r.top};
+    if (a.iconId) {
+        icon_ = static_cast<HICON>(LoadImageA(App().Instance(), MAKEINTRESOURCEA(a.iconId), IMAGE_ICON, 32, 32, 0));
+        if (icon_) {
+            SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+            SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+        }
+    }
+}
+
+Form::~Form() {
+    if (hwnd_ && IsWindow(hwnd_)) {
+        HWND h = hwnd_;
+        SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+        hwnd_ = nullptr;
+        DestroyWindow(h);
+    }
+    if (font_) DeleteObject(font_);
+    if (icon_) DestroyIcon(icon_);
+}
+
+void Form::Show() {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        RECT r;
+        GetWindowRect(hwnd_, &r);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
+                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+    if (initialFocus_ && IsWindowVisible(initialFocus_)) ::SetFocus(initialFocus_);
+    UpdateWindow(hwnd_);
+}
+
+void Form::Close() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
+
+void Form::Realign() {
+    if (!hwnd_ || inRealign_) return;
+    inRealign_ = true;
+    int tops = 0;
+    for (Control* c : children_)
+        if (c->Visible() && c->align_ == Align::Top) tops += c->bounds_.h;
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    bool need = client.bottom < tops;
+    if (need != scrollShown_) {
+        scrollShown_ = need;
+        ShowScrollBar(hwnd_, SB_VERT, need);
+        GetClientRect(hwnd_, &client);
+    }
+    if (need) {
+        scrollPos_ = std::clamp(scrollPos_, 0, std::max(0, tops - static_cast<int>(client.bottom)));
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, tops - 1, static_cast<UINT>(client.bottom),
+                      scrollPos_, 0};
+        SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
+    } else {
+        scrollPos_ = 0;
+    }
+    RECT area{0, 0, client.right, std::max(static_cast<int>(client.bottom), tops)};
+    AlignChildren(area, scrollPos_);
+    for (Control* c : children_)
+        if (c->align_ == Align::None) c->Place(c->bounds_, scrollPos_);
+    inRealign_ = false;
+}
+
+void Form::Scroll(int code, int thumb) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    int pos = scrollPos_;
+    switch (code) {
+    case SB_LINEUP: pos -= 8; break;
+    case SB_LINEDOWN: pos += 8; break;
+    case SB_PAGEUP: pos -= client.bottom; break;
+    case SB_PAGEDOWN: pos += client.bottom; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = thumb; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = 1 << 20; break;
+    default: return;
+    }
+    scrollPos_ = pos;
+    Realign();
+}
+
+void Form::ChildHiding(Control* c) {
+    if (c->HasFocus()) FocusNext(true);
+}
+
+bool Form::FocusNext(bool forward) {
+    if (tabOrder_.empty()) return false;
+    HWND focus = GetFocus();
+    int n = static_cast<int>(tabOrder_.size());
+    int cur = -1;
+    for (int i = 0; i < n; ++i)
+        if (tabOrder_[i] == focus || IsChild(tabOrder_[i], focus)) cur = i;
+    for (int step = 1; step <= n; ++step) {
+        int i = cur < 0 ? (forward ? step - 1 : n - step) : ((cur + (forward ? step : -step)) % n + n) % n;
+        HWND h = tabOrder_[i];
+        if (h != focus && IsWindowVisible(h) && IsWindowEnabled(h)) {
+            ::SetFocus(h);
+            // As in dialogs, a one-line field reached by Tab shows its text selected.
+            if (GetFocus() == h && !(GetWindowLongPtrA(h, GWL_STYLE) & ES_MULTILINE) &&
+                (SendMessageA(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+                SendMessageA(h, EM_SETSEL, 0, -1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Form::ClickMnemonic(char letter) {
+    for (SpeedButton* b : speedButtons_)
+        if (b->Mnemonic() == letter && IsWindowVisible(b->hwnd())) {
+            b->Click();
+            return true;
+        }
+    return false;
+}
+
+bool Form::PreTranslate(MSG& msg) {
+    if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    for (auto& h : keyHandlers_) {
+        try {
+            if (h(msg)) return true;
+        } catch (const std::exception& e) {
+            App().ShowException(e);
+            return true;
+        }
+    }
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = msg.message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
+    const WPARAM vk = msg.wParam;
+    if (msg.message == WM_KEYDOWN && vk == VK_TAB && !ctrl && !alt) {
+        FocusNext(GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    }
+    const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+    if (!letter || ctrl) return false;
+    if (alt) return ClickMnemonic(static_cast<char>(vk));
+    // Without Alt, only a control that takes no typing lets a letter click.
+    char cls[16] = {};
+    GetClassNameA(msg.hwnd, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Button") == 0) return ClickMnemonic(static_cast<char>(vk));
+    return false;
+}
+
+LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND: {
+        // The form's own colour, black, shows only where nothing covers it.
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        FillRect(reinterpret_cast<HDC>(wp), &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        return 1;
+    }
+    case WM_SIZE:
+        Realign();
+        return 0;
+    case WM_VSCROLL:
+        Scroll(LOWORD(wp), static_cast<short>(HIWORD(wp)));
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+            HWND f = GetFocus();
+            if (f && IsChild(hwnd_, f)) savedFocus_ = f;
+        } else {
+            HWND f = savedFocus_ && IsWindowVisible(savedFocus_) ? savedFocus_ : initialFocus_;
+            if (f && IsWindowVisible(f)) ::SetFocus(f);
+            else FocusNext(true);
+        }
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        DestroyWindow(hwnd_);
+        return 0;
+    case WM_DESTROY:
+        // Wakes the message loop, which ends once the main window is gone.
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+        return 0;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        return Default(msg, wp, lp);
+    }
+    return Container::HandleMessage(msg, wp, lp);
+}
+
+} // namespace plat

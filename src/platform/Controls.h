@@ -1,0 +1,273 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TextFile.h"
+
+// A small windowing toolkit on plain Win32: thin control wrappers that hold
+// their HWND, built from argument structs, laid out by alignment.
+namespace plat {
+
+enum class Align { None, Top, Left, Client };
+
+struct Bounds {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class Container;
+class Form;
+
+class Control {
+public:
+    Control() = default;
+    virtual ~Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    Container* Parent() const { return parent_; }
+    Align GetAlign() const { return align_; }
+    // Place and size in the parent, as laid out (not shifted by scrolling).
+    const Bounds& GetBounds() const { return bounds_; }
+    void SetBounds(const Bounds& b);
+    // The control's own visibility, whatever its parents show.
+    bool Visible() const;
+    void SetVisible(bool visible);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    void SetFocus();
+    // True when this window or one inside it has the keyboard focus.
+    bool HasFocus() const;
+
+protected:
+    friend class Container;
+    friend class Form;
+    void Attach(HWND h, Container* parent, Align align, const Bounds& b);
+    void Place(const Bounds& b, int scrollY);
+
+    HWND hwnd_ = nullptr;
+    Container* parent_ = nullptr;
+    Align align_ = Align::None;
+    Bounds bounds_;
+};
+
+// A window of our own class whose messages reach HandleMessage. The object
+// is bound to its HWND once, at WM_NCCREATE.
+class CustomControl : public Control {
+public:
+    ~CustomControl() override;
+
+protected:
+    struct CreateArgs {
+        const char* className;
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        HWND parent = nullptr;
+        Bounds bounds;
+        std::string text;
+        HCURSOR cursor = nullptr;
+    };
+    void CreateCustom(const CreateArgs& a);
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd_, msg, wp, lp); }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+};
+
+// A control that lays out the controls inside it by their alignment.
+class Container : public CustomControl {
+public:
+    HFONT Font() const { return font_; }
+    void AddChild(Control* c) { children_.push_back(c); }
+    virtual void Realign();
+    virtual Form* OwnerForm();
+    // Called before a control inside is hidden.
+    virtual void ChildHiding(Control* c);
+
+protected:
+    // The area inside borders and bevels where aligned children go.
+    virtual RECT ContentRect() const;
+    void AlignChildren(RECT area, int scrollY);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+    std::vector<Control*> children_;
+    HFONT font_ = nullptr;
+};
+
+struct PanelArgs {
+    Container* parent = nullptr;
+    Align align = Align::None;
+    Bounds bounds;
+    std::string caption;
+    COLORREF color = CLR_INVALID;   // CLR_INVALID: the dialog colour
+    COLORREF textColor = CLR_INVALID;
+    int bevelWidth = 1;
+    bool lowered = false;
+    int borderWidth = 0;
+};
+
+class Panel : public Container {
+public:
+    explicit Panel(const PanelArgs& a);
+    COLORREF Color() const;
+
+protected:
+    RECT ContentRect() const override;
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    void Paint(HDC dc);
+    PanelArgs args_;
+};
+
+struct SpeedButtonArgs {
+    Container* parent = nullptr;
+    Bounds bounds;
+    std::string caption;    // "&" marks the mnemonic letter
+    std::function<void()> onClick;
+};
+
+// A push button that never takes the keyboard focus.
+class SpeedButton : public CustomControl {
+public:
+    explicit SpeedButton(const SpeedButtonArgs& a);
+    // Runs the click action; a hidden button does not react.
+    void Click();
+    // The upper-case mnemonic letter, or 0.
+    char Mnemonic() const;
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    void Paint(HDC dc);
+    std::function<void()> onClick_;
+    HFONT font_ = nullptr;
+    bool pressed_ = false;
+    bool tracking_ = false;
+};
+
+struct CheckBoxArgs {
+    Container* parent = nullptr;
+    Bounds bounds;
+    std::string caption;
+    bool checked = false;
+};
+
+class CheckBox : public Control {
+public:
+    explicit CheckBox(const CheckBoxArgs& a);
+    bool Checked() const;
+    void SetChecked(bool checked);
+};
+
+struct LabelArgs {
+    Container* parent = nullptr;
+    Bounds bounds;        // with wordWrap the width is kept and the height follows the text
+    std::string text;
+    bool wordWrap = false;
+};
+
+// Static text that sizes itself to its text.
+class Label : public Control {
+public:
+    explicit Label(const LabelArgs& a);
+    void SetCaption(const std::string& text);
+
+private:
+    void AutoSize();
+    bool wordWrap_;
+};
+
+struct ImageArgs {
+    Container* parent = nullptr;
+    Align align = Align::None;
+    Bounds bounds;
+    int bitmapId = 0;   // resource id of the picture
+};
+
+// A bitmap resource; the control takes the picture's height.
+class Image : public Control {
+public:
+    explicit Image(const ImageArgs& a);
+    ~Image() override;
+    SIZE PictureSize() const { return size_; }
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    SIZE size_{};
+};
+
+struct MemoArgs {
+    Container* parent = nullptr;
+    Align align = Align::None;
+    Bounds bounds;
+};
+
+// Editable multi-line text with a vertical scroll bar and wrapped lines.
+class Memo : public Control {
+public:
+    explicit Memo(const MemoArgs& a);
+    void Clear();
+    // Appends text at the end without moving the view elsewhere.
+    void Append(const std::string& text);
+    StringList Lines() const;
+};
+
+struct FormArgs {
+    std::string caption;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int iconId = 0;
+    const char* fontName = "MS Sans Serif";
+    int fontHeight = -11;
+};
+
+// A top-level window with a sizeable tool-window frame. It stacks its
+// top-aligned controls, scrolls vertically when they do not fit, and routes
+// the keyboard: Tab order, speed-button mnemonics, Alt+Down in folder fields.
+class Form : public Container {
+public:
+    explicit Form(const FormArgs& a);
+    ~Form() override;
+    void Show();
+    void Close();
+    // Keyboard handling before the message is dispatched; true when taken.
+    bool PreTranslate(MSG& msg);
+    void SetTabOrder(std::vector<HWND> order) { tabOrder_ = std::move(order); }
+    void SetInitialFocus(HWND h) { initialFocus_ = h; }
+    void AddSpeedButton(SpeedButton* b) { speedButtons_.push_back(b); }
+    void AddKeyHandler(std::function<bool(const MSG&)> handler) { keyHandlers_.push_back(std::move(handler)); }
+    // Moves the focus along the tab order; returns false when nothing can take it.
+    bool FocusNext(bool forward);
+    bool ScrollBarShown() const { return scrollShown_; }
+    int ScrollPos() const { return scrollPos_; }
+    void Realign() override;
+    Form* OwnerForm() override { return this; }
+    void ChildHiding(Control* c) override;
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    virtual void OnClose() {}
+
+private:
+    bool ClickMnemonic(char letter);
+    void Scroll(int code, int thumb);
+
+    HICON icon_ = nullptr;
+    bool shownOnce_ = false;
+    bool scrollShown_ = false;
+    int scrollPos_ = 0;
+    bool inRealign_ = false;
+    HWND initialFocus_ = nullptr;
+    HWND savedFocus_ = nullptr;
+    std::vector<HWND> tabOrder_;
+    std::vector<SpeedButton*> speedButtons_;
+    std::vector<std::function<bool(const MSG&)>> keyHandlers_;
+};
+
+} // namespace plat

@@ -1,0 +1,140 @@
+#include "FileSystem.h"
+
+#include "Handles.h"
+#include "PlatformError.h"
+
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace plat {
+
+std::string Format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    char buf[1024];
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return fmt;
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, n);
+    std::string big(n + 1, '\0');
+    va_start(ap, fmt);
+    vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    big.resize(n);
+    return big;
+}
+
+bool FileExists(const std::string& path) {
+    // A wildcard would make the search match some other file.
+    if (path.find_first_of("*?") != std::string::npos) return false;
+    WIN32_FIND_DATAA fd;
+    FindHandle h(FindFirstFileA(path.c_str(), &fd));
+    return h && (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+    DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string ExcludeTrailingSeparator(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string ExtractFolder(const std::string& path) {
+    size_t pos = path.find_last_of("\\:");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+static bool CreateFolderLevels(const std::string& path) {
+    std::string dir = ExcludeTrailingSeparator(path);
+    if (dir.size() < 3 || FolderExists(dir)) return true;
+    std::string parent = ExtractFolder(dir);
+    if (parent == dir) return true; // a root is its own parent
+    // A relative name has no parent text left: it is created where it stands.
+    if (!parent.empty() && !CreateFolderLevels(parent)) return false;
+    return CreateDirectoryA(dir.c_str(), nullptr) != 0;
+}
+
+bool CreateFolderChain(const std::string& path) {
+    if (path.empty()) throw PlatformError("Unable to create directory");
+    return CreateFolderLevels(path);
+}
+
+bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists) {
+    return CopyFileA(existing.c_str(), target.c_str(), failIfExists ? TRUE : FALSE) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::vector<FolderEntry> EnumerateFolder(const std::string& pattern) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAA fd;
+    FindHandle h(FindFirstFileA(pattern.c_str(), &fd));
+    if (!h) return entries;
+    do {
+        // Attribute filter 63 (read-only, hidden, system, volume, folder, archive)
+        // lets every ordinary entry through.
+        entries.push_back({fd.cFileName, fd.dwFileAttributes});
+    } while (FindNextFileA(h.get(), &fd));
+    return entries;
+}
+
+std::string SpecialFolderPath(int csidl) {
+    LPITEMIDLIST raw = nullptr;
+    HRESULT hr = SHGetSpecialFolderLocation(nullptr, csidl, &raw);
+    TaskMem pidl(raw);
+    char buf[MAX_PATH + 1] = {};
+    if (FAILED(hr) || !pidl || !SHGetPathFromIDListA(static_cast<LPCITEMIDLIST>(pidl.get()), buf) || !buf[0])
+        throw PlatformError(Format("Unable to find the special folder %d", csidl));
+    return std::string(buf);
+}
+
+static std::wstring ToWide(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string ComErrorText(HRESULT hr) {
+    char* buf = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<LPSTR>(&buf), 0, nullptr);
+    std::string text = n && buf ? std::string(buf, n) : std::string();
+    if (buf) LocalFree(buf);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.empty()) text = Format("OLE error %.8x", static_cast<unsigned>(hr));
+    return text;
+}
+
+void CreateShellLink(const ShellLinkArgs& a) {
+    ComPtr<IShellLinkA> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                  IID_IShellLinkA, link.put_void());
+    if (FAILED(hr)) throw PlatformError(ComErrorText(hr));
+    ComPtr<IPersistFile> file;
+    hr = link->QueryInterface(IID_IPersistFile, file.put_void());
+    if (FAILED(hr)) throw PlatformError(ComErrorText(hr));
+
+    link->SetPath(a.target.c_str());
+    link->SetArguments(a.arguments.c_str());
+    link->SetWorkingDirectory(a.workingFolder.c_str());
+    link->SetShowCmd(a.showCmd);
+    link->SetDescription(a.description.c_str());
+    link->SetIconLocation(a.iconFile.c_str(), a.iconIndex);
+    file->Save(ToWide(a.linkFile).c_str(), FALSE);
+}
+
+void OpenProgram(HWND owner, const std::string& file, const std::string& workingFolder) {
+    ShellExecuteA(owner, "open", file.c_str(), "", workingFolder.c_str(), SW_SHOWNORMAL);
+}
+
+} // namespace plat

@@ -1,0 +1,99 @@
+#include "FolderField.h"
+
+#include "Application.h"
+#include "FileSystem.h"
+#include "Handles.h"
+#include "PlatformError.h"
+
+#include <shlobj.h>
+
+#include <memory>
+
+namespace plat {
+
+std::string BrowseStartFolder(const std::string& text, const std::string& lastPicked) {
+    if (text.empty()) return lastPicked.empty() ? "\\" : lastPicked;
+    return FolderExists(text) ? text : "\\";
+}
+
+namespace {
+
+std::optional<std::string> PathOfItem(LPCITEMIDLIST pidl) {
+    char buf[MAX_PATH + 1] = {};
+    if (!pidl || !SHGetPathFromIDListA(pidl, buf) || !buf[0]) return std::nullopt;
+    return std::string(buf);
+}
+
+int CALLBACK BrowseCallback(HWND dlg, UINT msg, LPARAM lp, LPARAM data) {
+    if (msg == BFFM_INITIALIZED) {
+        SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, data);
+    } else if (msg == BFFM_SELCHANGED) {
+        auto path = PathOfItem(reinterpret_cast<LPCITEMIDLIST>(lp));
+        SendMessageA(dlg, BFFM_ENABLEOK, 0, path && FolderExists(*path));
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::string> PickFolder(HWND owner, const std::string& startFolder) {
+    char display[MAX_PATH + 1] = {};
+    BROWSEINFOA bi{};
+    bi.hwndOwner = owner;
+    bi.pidlRoot = nullptr; // the desktop
+    bi.pszDisplayName = display;
+    bi.ulFlags = BIF_RETURNONLYFSDIRS;
+    bi.lpfn = BrowseCallback;
+    bi.lParam = reinterpret_cast<LPARAM>(startFolder.c_str());
+    TaskMem pidl(SHBrowseForFolderA(&bi));
+    if (!pidl) return std::nullopt;
+    return PathOfItem(static_cast<LPCITEMIDLIST>(pidl.get()));
+}
+
+FolderField::FolderField(const FolderFieldArgs& a) {
+    font_ = a.parent->Font();
+    CreateCustom({"TvFolderField", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT,
+                  a.parent->hwnd(), a.bounds, ""});
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    edit_ = CreateWindowExA(0, "EDIT", a.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                            r.right - kButtonWidth, r.bottom, hwnd_, nullptr, App().Instance(), nullptr);
+    if (!edit_) throw PlatformError("Cannot create a folder field");
+    SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    Attach(hwnd_, a.parent, Align::None, a.bounds);
+    button_ = std::make_unique<SpeedButton>(
+        SpeedButtonArgs{this, {r.right - kButtonWidth, 0, kButtonWidth, r.bottom}, "...", [this] { Browse(); }});
+    if (Form* f = a.parent->OwnerForm())
+        f->AddKeyHandler([this](const MSG& m) {
+            if (m.message != WM_SYSKEYDOWN || m.wParam != VK_DOWN || m.hwnd != edit_) return false;
+            Browse();
+            return true;
+        });
+}
+
+std::string FolderField::FieldText() const {
+    int n = GetWindowTextLengthA(edit_);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(edit_, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return s;
+}
+
+void FolderField::SetFieldText(const std::string& text) { SetWindowTextA(edit_, text.c_str()); }
+
+void FolderField::Realign() {
+    if (!edit_) return;
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    MoveWindow(edit_, 0, 0, r.right - kButtonWidth, r.bottom, TRUE);
+    if (button_) MoveWindow(button_->hwnd(), r.right - kButtonWidth, 0, kButtonWidth, r.bottom, TRUE);
+}
+
+void FolderField::Browse() {
+    auto picked = picker(GetAncestor(hwnd_, GA_ROOT), BrowseStartFolder(FieldText(), lastPicked_));
+    if (!picked) return;
+    lastPicked_ = *picked;
+    SetFieldText(*picked);
+}
+
+} // namespace plat

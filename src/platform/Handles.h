@@ -1,0 +1,95 @@
+#pragma once
+#include <windows.h>
+#include <objbase.h>
+#include <utility>
+
+namespace plat {
+
+// Owns a handle; Traits says how to release it and which value means none.
+template <typename Traits>
+class UniqueHandle {
+public:
+    using H = typename Traits::Handle;
+    UniqueHandle() = default;
+    explicit UniqueHandle(H h) : h_(h) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Traits::Invalid())) {}
+    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+        if (this != &o) { reset(); h_ = std::exchange(o.h_, Traits::Invalid()); }
+        return *this;
+    }
+    void reset(H h = Traits::Invalid()) {
+        if (valid()) Traits::Close(h_);
+        h_ = h;
+    }
+    H get() const { return h_; }
+    bool valid() const { return h_ != Traits::Invalid() && h_ != H{}; }
+    explicit operator bool() const { return valid(); }
+
+private:
+    H h_ = Traits::Invalid();
+};
+
+struct FileTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { CloseHandle(h); }
+};
+struct FindTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+struct GdiTraits {
+    using Handle = HGDIOBJ;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DeleteObject(h); }
+};
+struct PidlTraits {
+    using Handle = void*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { CoTaskMemFree(h); }
+};
+
+using FileHandle = UniqueHandle<FileTraits>;
+using FindHandle = UniqueHandle<FindTraits>;
+using GdiObject = UniqueHandle<GdiTraits>;
+using TaskMem = UniqueHandle<PidlTraits>;
+
+// Holds one COM interface pointer and releases it.
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() { reset(); }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    T** put() { reset(); return &p_; }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// COM on the calling thread for the lifetime of the object.
+class ComApartment {
+public:
+    ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~ComApartment() { if (ok_) CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool ok_;
+};
+
+} // namespace plat

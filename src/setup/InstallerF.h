@@ -1,0 +1,76 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../engine/Installer.h"
+#include "../platform/Controls.h"
+#include "../platform/FolderField.h"
+#include "LogView.h"
+
+// The setup window: welcome text, the everyday choices, the advanced folder
+// settings, the log, and the install run behind Go.
+class TFSetup : public plat::Form {
+public:
+    enum class State { Initial, Advanced, Completed };
+
+    // Creates the window and runs the start-up with the program's arguments
+    // (args[0] is the program itself).
+    explicit TFSetup(const std::vector<std::string>& args);
+    ~TFSetup() override;
+
+    TInstaller& Installer() { return *installer_; }
+    State CurrentState() const;
+
+    // Event handlers.
+    void FormCreate();
+    void sbGoClick();
+    void sbCancelClick();
+    void sbAdvancedClick();
+    void sbCloseClick();
+    void sbRunAndCloseClick();
+
+    // One timestamped line of the log view.
+    void AddLog(const std::string& message);
+    // Hands the collected lines to the view and lets the window repaint.
+    void FlushLog();
+
+    // Stages of the install plan.
+    bool InstallApplication();
+    bool InstallTools();
+    bool RunUpgrades();
+    bool InstallData();
+
+    // Controls, named as the rest of the program knows them.
+    plat::Panel pControlArea;
+    plat::Panel pTitle;
+    plat::Image Image1;
+    plat::Label lIntro;
+    plat::SpeedButton sbRunAndClose;
+    plat::SpeedButton sbClose;
+    plat::CheckBox cbStartWithWindows;
+    plat::CheckBox cbDoDesktop;
+    plat::SpeedButton sbGo;
+    plat::SpeedButton sbCancel;
+    plat::SpeedButton sbAdvanced;
+    plat::Panel pAdvanced;
+    plat::Panel Panel2;
+    plat::Label Label1;
+    plat::FolderField eInstallPath;
+    plat::CheckBox cbDoProgramGroup;
+    plat::FolderField eProgramGroup;
+    plat::Panel Panel1;
+    plat::Memo mLog;
+
+private:
+    void RunInstall();
+    void ShowCompleted(const std::string& message);
+    void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
+
+    std::vector<std::string> args_;
+    std::unique_ptr<TInstaller> installer_;
+    LogBatcher batcher_;
+    std::string timeSeparator_;
+};
+
+extern const char* const kWelcomeText;

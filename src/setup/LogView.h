@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// Collects log lines and decides when they go to the view. Appending to a
+// multi-line edit costs more the longer its text is, so lines are handed
+// over in batches: at most every 100 ms, and rarer still when a hand-over
+// was slow, which keeps the view's share of a run's time small.
+class LogBatcher {
+public:
+    using Clock = std::function<double()>; // seconds
+
+    static constexpr double kMinInterval = 0.1;
+    // A batch may take at most this share of the time between batches.
+    static constexpr double kMaxShare = 0.05;
+
+    explicit LogBatcher(Clock clock = SteadySeconds);
+    void Reset();
+    void Add(const std::string& line);
+    bool HasPending() const { return !pending_.empty(); }
+    bool FlushDue() const;
+    // The pending lines as text for the view, each ended by CR LF.
+    std::string TakePending();
+    // Records when a hand-over ended and how long it took.
+    void FlushDone(double startedAt);
+    double Now() const { return clock_(); }
+
+    static double SteadySeconds();
+
+private:
+    Clock clock_;
+    std::string pending_;
+    double lastFlush_ = 0;
+    double nextGap_ = kMinInterval;
+};

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "TestFolder.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "platform/TextFile.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+using namespace plat;
+
+TEST(FileServices, ExistenceTellsFilesFromFolders) {
+    TestFolder t;
+    WriteText(t / "a.txt", "x");
+    CreateDirectoryA((t / "sub").c_str(), nullptr);
+    EXPECT_TRUE(FileExists(t / "a.txt"));
+    EXPECT_FALSE(FileExists(t / "sub"));
+    EXPECT_FALSE(FileExists(t / "missing.txt"));
+    EXPECT_FALSE(FileExists(t / "*.txt")) << "a wildcard names no file";
+    EXPECT_TRUE(FolderExists(t / "sub"));
+    EXPECT_TRUE(FolderExists(t / "sub\\"));
+    EXPECT_FALSE(FolderExists(t / "a.txt"));
+    EXPECT_FALSE(FolderExists(t / "missing"));
+}
+
+TEST(FileServices, CreateFolderChainMakesEveryMissingLevel) {
+    TestFolder t;
+    EXPECT_TRUE(CreateFolderChain(t / "one\\two\\three\\"));
+    EXPECT_TRUE(FolderExists(t / "one\\two\\three"));
+    EXPECT_TRUE(CreateFolderChain(t / "one\\two")) << "an existing folder is fine";
+    EXPECT_TRUE(CreateFolderChain("C:\\"));
+    EXPECT_TRUE(CreateFolderChain("C:"));
+    EXPECT_TRUE(CreateFolderChain("\\"));
+}
+
+TEST(FileServices, CreateFolderChainStopsAtFirstLevelThatFails) {
+    TestFolder t;
+    WriteText(t / "blocker", "a file where a folder should be");
+    EXPECT_FALSE(CreateFolderChain(t / "blocker\\sub\\deeper\\"));
+    EXPECT_FALSE(PathExists(t / "blocker\\sub"));
+}
+
+TEST(FileServices, CreateFolderChainRefusesAnEmptyPath) {
+    try {
+        CreateFolderChain("");
+        FAIL() << "no error raised";
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ("Unable to create directory", e.what());
+    }
+}
+
+TEST(FileServices, CopyHonoursFailIfExists) {
+    TestFolder t;
+    WriteText(t / "src", "new");
+    WriteText(t / "dst", "old");
+    EXPECT_FALSE(CopyFileTo(t / "src", t / "dst", true));
+    EXPECT_EQ("old", ReadText(t / "dst"));
+    EXPECT_TRUE(CopyFileTo(t / "src", t / "dst", false));
+    EXPECT_EQ("new", ReadText(t / "dst"));
+    EXPECT_FALSE(CopyFileTo(t / "nothing", t / "dst2", false));
+    EXPECT_TRUE(RemoveFile(t / "dst"));
+    EXPECT_FALSE(RemoveFile(t / "dst"));
+}
+
+TEST(FileServices, EnumerateGivesNamesAndAttributes) {
+    TestFolder t;
+    WriteText(t / "f.txt", "x");
+    CreateDirectoryA((t / "d").c_str(), nullptr);
+    auto entries = EnumerateFolder(t / "*.*");
+    auto find = [&](const std::string& n) {
+        return std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& e) { return e.name == n; });
+    };
+    ASSERT_NE(entries.end(), find("f.txt"));
+    ASSERT_NE(entries.end(), find("d"));
+    EXPECT_FALSE(find("f.txt")->IsFolder());
+    EXPECT_TRUE(find("d")->IsFolder());
+    EXPECT_TRUE(EnumerateFolder(t / "missing\\*.*").empty());
+}
+
+TEST(FileServices, SpecialFoldersAreExistingPathsWithoutTrailingSeparator) {
+    for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_STARTUP}) {
+        std::string p = SpecialFolderPath(csidl);
+        ASSERT_FALSE(p.empty());
+        EXPECT_NE('\\', p.back()) << p;
+        CreateFolderChain(p);
+        EXPECT_TRUE(FolderExists(p)) << p;
+    }
+}
+
+TEST(FileServices, ComErrorTextFallsBackToTheCode) {
+    EXPECT_EQ("OLE error 8badf00d", ComErrorText(static_cast<HRESULT>(0x8BADF00D)));
+    std::string known = ComErrorText(E_OUTOFMEMORY);
+    EXPECT_FALSE(known.empty());
+    EXPECT_EQ(std::string::npos, known.find("OLE error")) << known;
+    EXPECT_NE('.', known.back());
+}
+
+TEST(TextFiles, SaveEndsEveryLineWithCrLf) {
+    TestFolder t;
+    SaveLinesToFile({"one", "", "three"}, t / "x.txt");
+    EXPECT_EQ("one\r\n\r\nthree\r\n", ReadText(t / "x.txt"));
+    SaveLinesToFile({"replaced"}, t / "x.txt");
+    EXPECT_EQ("replaced\r\n", ReadText(t / "x.txt"));
+    EXPECT_EQ((StringList{"replaced"}), LoadLinesFromFile(t / "x.txt"));
+}
+
+TEST(TextFiles, SaveIntoMissingFolderNamesThePath) {
+    TestFolder t;
+    std::string path = t / "nowhere\\x.txt";
+    try {
+        SaveLinesToFile({"a"}, path);
+        FAIL() << "no error raised";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ("Cannot create file " + path, e.what());
+    }
+}
+
+TEST(TextFiles, SplitLinesDropsOnlyTheFinalBreak) {
+    EXPECT_EQ((StringList{"a", "", "b"}), SplitLines("a\r\n\r\nb\r\n"));
+    EXPECT_EQ((StringList{"a", "b"}), SplitLines("a\nb"));
+    EXPECT_TRUE(SplitLines("").empty());
+}
