@@ -1,0 +1,92 @@
+# Shared by scripts/test, scripts/run and scripts/bench. Source it.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$ROOT/build"
+X64="$BUILD/x64"
+I686="$BUILD/i686"
+
+PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+          wine wine64 xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
+
+# Installs whatever is missing (needs root on a fresh Debian machine).
+ensure_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures (once) and builds one target: build_one DIR TOOLCHAIN [cmake args...]
+build_one() {
+    local dir=$1 toolchain=$2; shift 2
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+              -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" "$@" >/dev/null
+    fi
+    cmake --build "$dir"
+}
+
+build_all() {
+    build_one "$X64" toolchain-x86_64.cmake -DSETUP_TESTS=ON
+    build_one "$I686" toolchain-i686.cmake -DSETUP_TESTS=OFF
+}
+
+# A private X display, the build's Wine prefix and one wineserver for the
+# whole session; all of it is stopped by stop_session.
+start_session() {
+    local build=$1
+    export WINEPREFIX="$build/wineprefix" HOME="$build/winehome" WINEDEBUG=-all
+    export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+    mkdir -p "$HOME"
+    if [ -z "${KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+        local n
+        for n in $(seq 90 140); do
+            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+            XVFB_PID=$!
+            export DISPLAY=":$n"
+            for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+            break
+        done
+    fi
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "creating the Wine prefix in $WINEPREFIX"
+        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+        /usr/lib/wine/wineserver -w
+    fi
+    /usr/lib/wine/wineserver -p
+    # Wine's own background services start with the first program; start
+    # them here, away from any test runner's output pipe, which they would
+    # otherwise hold open.
+    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    trap stop_session EXIT
+}
+
+stop_session() {
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+
+# A demo payload: every file name the install plan copies, a small file each.
+make_demo_payload() {
+    local pac=$1
+    mkdir -p "$pac"
+    for f in tempovar.exe tvsync.exe tvtimer.exe tvlib.dll tvshift.exe TVPlaces.exe tvserver.exe \
+             Readme.txt tempovar.conf License.txt UserGuide.pdf; do
+        [ -f "$pac/$f" ] || echo "demo $f" > "$pac/$f"
+    done
+    for d in map sounds loc-data user-data data; do
+        mkdir -p "$pac/$d"
+        [ -f "$pac/$d/$d.dat" ] || echo "demo $d" > "$pac/$d/$d.dat"
+    done
+}
+
+# Unix path of a path on the prefix's drive C: ("C:\a\b" -> ".../drive_c/a/b").
+win2unix() {
+    printf '%s\n' "$1" | sed -e "s|^[Cc]:|$WINEPREFIX/drive_c|" -e 's|\\|/|g' -e 's|/$||'
+}

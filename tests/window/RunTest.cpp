@@ -1,0 +1,299 @@
+#include "WindowFixture.h"
+
+#include "engine/OrvFiles.h"
+#include "engine/OrvString.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
+#include "platform/TextFile.h"
+#include "setup/LogView.h"
+
+#include <regex>
+
+using plat::StringList;
+using State = TFSetup::State;
+
+namespace {
+
+const char* const kTopFiles[] = {"tempovar.exe", "tvsync.exe",    "tvtimer.exe", "tvlib.dll",
+                                 "tvshift.exe",  "TVPlaces.exe",  "tvserver.exe", "Readme.txt",
+                                 "tempovar.conf", "License.txt",  "UserGuide.pdf"};
+const char* const kFolders[] = {"map", "sounds", "loc-data", "user-data", "data"};
+
+std::string Del(const std::string& p) { return "del \"" + p + "\""; }
+std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
+
+// The message part of a log line, after the time stamp.
+std::string Message(const std::string& line) {
+    static const std::regex stamp(R"(^\d{8}-\d\d:\d\d:\d\d:  )");
+    std::smatch m;
+    return std::regex_search(line, m, stamp) ? m.suffix().str() : "<no stamp> " + line;
+}
+
+} // namespace
+
+// A complete payload with one file in each sub-folder, a new install folder
+// and a program group under the test folder.
+class RunFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        pac = t / "pac\\";
+        inst = t / "inst\\";
+        group = t / "Start Menu\\Orvanne\\Tempovar\\";
+        CreateDirectoryA(pac.c_str(), nullptr);
+        for (const char* f : kTopFiles) WriteText(pac + f, std::string("payload ") + f);
+        for (const char* d : kFolders) {
+            CreateDirectoryA((pac + d).c_str(), nullptr);
+            WriteText(pac + d + "\\" + d + ".dat", std::string("payload ") + d);
+        }
+        desktop = AddTrailingSlash(GetDesktopFolder(false));
+        startup = AddTrailingSlash(GetStartupFolder(false));
+        DeleteFileA((desktop + "Tempovar.lnk").c_str());
+        DeleteFileA((startup + "Tempovar.lnk").c_str());
+    }
+    void TearDown() override {
+        DeleteFileA((desktop + "Tempovar.lnk").c_str());
+        DeleteFileA((startup + "Tempovar.lnk").c_str());
+        WindowFixture::TearDown();
+    }
+    TFSetup& OpenForRun() {
+        TFSetup& f = Open({"--sourcepath", pac, "--destination", inst});
+        f.eProgramGroup.SetFieldText(group);
+        return f;
+    }
+    StringList LogMessages() {
+        StringList out;
+        for (const auto& l : form->mLog.Lines()) out.push_back(Message(l));
+        return out;
+    }
+
+    TestFolder t;
+    std::string pac, inst, group, desktop, startup;
+};
+
+TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
+    TFSetup& f = OpenForRun();
+    f.mLog.SetText("typed before Go");
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    StringList expected{"REM Tempovar Uninstaller",
+                        "REM Created by Tempovar setup during install on " + plat::FormatIsoDate(now),
+                        "TITLE Removing Tempovar", "CLS"};
+    for (const char* n : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"}) expected.push_back(Del(inst + n));
+    expected.push_back(Del(group + "Tempovar.lnk"));
+    expected.push_back(Del(group + "Lap Timer.lnk"));
+    expected.push_back(Del(desktop + "Tempovar.lnk"));
+    expected.push_back(Del(startup + "Tempovar.lnk"));
+    for (const char* n : {"tvshift.exe", "TVPlaces.exe", "tvserver.exe"}) expected.push_back(Del(inst + n));
+    for (const char* n : {"Shift Editor.lnk", "Places Editor.lnk", "Clock Server.lnk"}) expected.push_back(Del(group + n));
+    for (const char* d : kFolders) {
+        expected.push_back(Del(inst + d + "\\" + d + ".dat"));
+        expected.push_back(Rmdir(inst + d + "\\"));
+    }
+    for (const char* n : {"Readme.txt", "tempovar.conf", "License.txt", "UserGuide.pdf"})
+        expected.push_back(Del(inst + n));
+    expected.push_back(Del(group + "Tempovar User Guide.lnk"));
+    expected.push_back(Del(inst + "install.log"));
+    expected.push_back(Del(group + "UnInstall Tempovar.lnk"));
+    expected.push_back(Rmdir(group));
+    expected.push_back(Del(inst + "uninstall.bat"));
+    expected.push_back(Rmdir(inst));
+    ASSERT_EQ(38u, expected.size());
+    EXPECT_EQ(expected, plat::LoadLinesFromFile(inst + "uninstall.bat"));
+
+    // install.log holds exactly the view's lines.
+    StringList view = f.mLog.Lines();
+    EXPECT_EQ(view, plat::LoadLinesFromFile(inst + "install.log"));
+    StringList msgs = LogMessages();
+    ASSERT_GT(msgs.size(), 10u);
+    EXPECT_EQ("Starting Install", msgs[0]);
+    EXPECT_EQ("Install Directory Missing: " + inst + " Created", msgs[1]);
+    EXPECT_EQ("Program Group: " + group, msgs[2]);
+    EXPECT_EQ("Desktop:       " + desktop, msgs[3]);
+    EXPECT_EQ(std::string(58, '='), msgs[4]);
+    EXPECT_EQ("Installing Application:", msgs[5]);
+    EXPECT_EQ("Finished Install", msgs.back());
+    for (const char* m : {"Installing Tools:", "Upgrades:", "Upgrading from Tempovar 5.5", "Installing Data:",
+                          "Copying Path map\\", "Creating Un-Installer"})
+        EXPECT_NE(msgs.end(), std::find(msgs.begin(), msgs.end(), m)) << m;
+    EXPECT_EQ(msgs.end(), std::find(msgs.begin(), msgs.end(), "typed before Go"));
+
+    for (const char* n : {"Tempovar.lnk", "Lap Timer.lnk", "Shift Editor.lnk", "Places Editor.lnk", "Clock Server.lnk",
+                          "Tempovar User Guide.lnk", "UnInstall Tempovar.lnk"})
+        EXPECT_TRUE(PathExists(group + n)) << n;
+    EXPECT_TRUE(PathExists(desktop + "Tempovar.lnk"));
+    EXPECT_TRUE(PathExists(startup + "Tempovar.lnk"));
+    EXPECT_EQ("payload data", ReadText(inst + "data\\data.dat"));
+    EXPECT_EQ("payload tempovar.conf", ReadText(inst + "tempovar.conf"));
+
+    EXPECT_EQ("Install Complete\rYou may review a log of this install later in:\r" + inst + "install.log",
+              f.lIntro.Text());
+    for (plat::Control* c : std::initializer_list<plat::Control*>{&f.sbCancel, &f.sbGo, &f.cbStartWithWindows,
+                                                                  &f.cbDoDesktop, &f.pAdvanced, &f.sbAdvanced})
+        EXPECT_FALSE(c->Visible());
+    EXPECT_TRUE(f.sbClose.Visible() && f.sbRunAndClose.Visible());
+
+    // Typing in the view afterwards does not reach the saved log.
+    f.mLog.Append("typed after the run\r\n");
+    EXPECT_EQ(view, plat::LoadLinesFromFile(inst + "install.log"));
+}
+
+TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
+    TFSetup& f = OpenForRun();
+    f.cbDoProgramGroup.SetChecked(false);
+    f.cbDoDesktop.SetChecked(false);
+    f.cbStartWithWindows.SetChecked(false);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_FALSE(PathExists(t / "Start Menu"));
+    EXPECT_FALSE(PathExists(desktop + "Tempovar.lnk"));
+    EXPECT_FALSE(PathExists(startup + "Tempovar.lnk"));
+    StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    for (const auto& l : script) EXPECT_EQ(std::string::npos, l.find(".lnk")) << l;
+    EXPECT_EQ(4u + 7 + 10 + 4 + 1 + 2, script.size());
+    StringList msgs = LogMessages();
+    EXPECT_EQ("Desktop:       " + desktop, msgs[2]) << "logged even without a desktop shortcut";
+    for (const char* n : kTopFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
+}
+
+TEST_F(RunFixture, GroupFieldWithoutFinalSeparatorStillHoldsTheShortcuts) {
+    TFSetup& f = OpenForRun();
+    f.eProgramGroup.SetFieldText(group.substr(0, group.size() - 1));
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(group, f.Installer().ProgramGroup);
+    EXPECT_TRUE(PathExists(group + "Tempovar.lnk"));
+}
+
+TEST_F(RunFixture, UnusableInstallFolderStopsTheRunAndKeepsGoAvailable) {
+    TFSetup& f = OpenForRun();
+    f.sbAdvancedClick();
+    WriteText(t / "blocker", "a file");
+    f.eInstallPath.SetFieldText(t / "blocker\\inst");
+    f.sbGo.Click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ((StringList{"Starting Install", "Could not create " + t / "blocker\\inst\\", "Install Terminated!"}),
+              LogMessages());
+    EXPECT_EQ(State::Advanced, f.CurrentState());
+    EXPECT_TRUE(f.sbGo.Visible());
+    EXPECT_FALSE(PathExists(t / "blocker\\inst\\install.log"));
+
+    // The user corrects the folder: the second run's script is its own.
+    f.eInstallPath.SetFieldText(inst);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    EXPECT_EQ(38u, script.size());
+    EXPECT_EQ(1, std::count(script.begin(), script.end(), "REM Tempovar Uninstaller"));
+}
+
+TEST_F(RunFixture, EmptyGroupFieldRaisesAndStopsTheRun) {
+    TFSetup& f = OpenForRun();
+    f.eProgramGroup.SetFieldText("");
+    f.sbGo.Click();
+    EXPECT_EQ((StringList{"Unable to create directory."}), errors);
+    EXPECT_EQ(State::Initial, f.CurrentState());
+    EXPECT_FALSE(PathExists(inst + "uninstall.bat"));
+    EXPECT_FALSE(PathExists(inst + "install.log"));
+    EXPECT_EQ((StringList{"Starting Install", "Install Directory Missing: " + inst + " Created"}), LogMessages())
+        << "lines logged before the error are shown";
+}
+
+TEST_F(RunFixture, SecondInstallKeepsTheUsersData) {
+    {
+        TFSetup& f = OpenForRun();
+        f.sbGo.Click();
+        ASSERT_TRUE(errors.empty());
+    }
+    // The user's own data and settings, made after the first install.
+    WriteText(inst + "data\\data.dat", "user changed this");
+    WriteText(inst + "data\\tempovar.conf", "user settings");
+    form.reset();
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ("user changed this", ReadText(inst + "data\\data.dat"));
+    EXPECT_EQ("user settings", ReadText(inst + "data\\tempovar.conf"));
+    StringList msgs = LogMessages();
+    EXPECT_NE(msgs.end(), std::find(msgs.begin(), msgs.end(),
+                                    "Copying data\\data.dat to " + inst + "data\\data.dat FAILED!"));
+    EXPECT_NE(msgs.end(),
+              std::find(msgs.begin(), msgs.end(), "Copying tempovar.conf to " + inst + "tempovar.conf FAILED!"));
+    EXPECT_EQ((StringList{"Skipped File: " + inst + "data\\data.dat", "Skipped File: " + inst + "tempovar.conf"}),
+              f.Installer().Skipped);
+}
+
+TEST_F(RunFixture, UpgradeFrom55MovesDataBeforeTheDataStage) {
+    CreateDirectoryA(inst.c_str(), nullptr);
+    WriteText(inst + "tempovar.conf", "5.5 settings");
+    WriteText(inst + "tvclocks.tvd", "5.5 clocks");
+    WriteText(inst + "help.pdf", "obsolete");
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ("5.5 settings", ReadText(inst + "data\\tempovar.conf"));
+    EXPECT_EQ("5.5 clocks", ReadText(inst + "data\\tvclocks.tvd"));
+    EXPECT_EQ("payload tempovar.conf", ReadText(inst + "tempovar.conf"));
+    EXPECT_FALSE(PathExists(inst + "help.pdf"));
+    StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    EXPECT_NE(script.end(), std::find(script.begin(), script.end(), Del(inst + "data\\tvclocks.tvd")));
+}
+
+TEST_F(RunFixture, StagesAloneFollowTheirBoxes) {
+    TFSetup& f = OpenForRun();
+    TInstaller& in = f.Installer();
+    CreateDirectoryA(inst.c_str(), nullptr);
+    plat::CreateFolderChain(group);
+    in.ProgramGroup = group;
+    in.DesktopPath = desktop;
+    f.cbDoProgramGroup.SetChecked(true);
+    f.cbDoDesktop.SetChecked(false);
+    f.cbStartWithWindows.SetChecked(true);
+    EXPECT_TRUE(f.InstallApplication());
+    EXPECT_TRUE(PathExists(group + "Lap Timer.lnk"));
+    EXPECT_FALSE(PathExists(desktop + "Tempovar.lnk"));
+    EXPECT_TRUE(PathExists(startup + "Tempovar.lnk"));
+    f.cbDoProgramGroup.SetChecked(false);
+    EXPECT_TRUE(f.InstallTools());
+    EXPECT_FALSE(PathExists(group + "Shift Editor.lnk"));
+    EXPECT_TRUE(PathExists(inst + "TVPlaces.exe"));
+    EXPECT_TRUE(f.RunUpgrades());
+    EXPECT_TRUE(f.InstallData());
+    EXPECT_FALSE(PathExists(group + "Tempovar User Guide.lnk"));
+    EXPECT_EQ("payload user-data", ReadText(inst + "user-data\\user-data.dat"));
+}
+
+TEST(LogTime, PatternUsesTheLocaleSeparator) {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 3;
+    t.wDay = 7;
+    t.wHour = 14;
+    t.wMinute = 5;
+    t.wSecond = 9;
+    EXPECT_EQ("20260307-14:05:09", plat::FormatLogTime(t, ":"));
+    EXPECT_EQ("20260307-14.05.09", plat::FormatLogTime(t, "."));
+    EXPECT_EQ("2026-03-07", plat::FormatIsoDate(t));
+}
+
+TEST(LogBatching, HandsOverAtMostEvery100msAndBacksOffWhenSlow) {
+    double now = 0;
+    LogBatcher b([&] { return now; });
+    b.Add("one");
+    EXPECT_FALSE(b.FlushDue());
+    now = 0.1;
+    EXPECT_TRUE(b.FlushDue());
+    EXPECT_EQ("one\r\n", b.TakePending());
+    EXPECT_FALSE(b.FlushDue()) << "nothing pending";
+    now = 0.5; // the hand-over took 0.4 s: the next waits 20 times that
+    b.FlushDone(0.1);
+    b.Add("two");
+    now = 0.7;
+    EXPECT_FALSE(b.FlushDue());
+    now = 8.5;
+    EXPECT_TRUE(b.FlushDue());
+}

@@ -1,0 +1,260 @@
+#include "WindowFixture.h"
+
+#include "engine/OrvFiles.h"
+
+using State = TFSetup::State;
+
+namespace {
+
+struct Expect {
+    const char* name;
+    HWND hwnd;
+    HWND parent;
+    int x, y, w, h; // h < 0: not checked
+    const char* text;
+    bool visible;
+};
+
+void CheckControls(const std::vector<Expect>& table) {
+    for (const auto& e : table) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.parent, GetParent(e.hwnd));
+        RECT r;
+        GetWindowRect(e.hwnd, &r);
+        MapWindowPoints(nullptr, GetParent(e.hwnd), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(e.x, r.left);
+        EXPECT_EQ(e.y, r.top);
+        if (e.w >= 0) {
+            EXPECT_EQ(e.w, r.right - r.left);
+        }
+        if (e.h >= 0) {
+            EXPECT_EQ(e.h, r.bottom - r.top);
+        }
+        if (e.text) {
+            char buf[512] = {};
+            GetWindowTextA(e.hwnd, buf, sizeof buf);
+            EXPECT_STREQ(e.text, buf);
+        }
+        EXPECT_EQ(e.visible, (GetWindowLongPtrA(e.hwnd, GWL_STYLE) & WS_VISIBLE) != 0);
+    }
+}
+
+} // namespace
+
+TEST_F(WindowFixture, InitialLayoutFollowsTheDesign) {
+    TFSetup& f = Open();
+    RECT client;
+    GetClientRect(f.hwnd(), &client);
+    EXPECT_EQ(611, client.right);
+    EXPECT_EQ(354, client.bottom);
+    EXPECT_EQ("Tempovar Installer/Migration Assistant", f.Text());
+    EXPECT_TRUE(GetWindowLongPtrA(f.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(GetWindowLongPtrA(f.hwnd(), GWL_STYLE) & WS_THICKFRAME);
+    EXPECT_FALSE(GetWindowLongPtrA(f.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+    HWND top = f.hwnd(), ctl = f.pControlArea.hwnd(), adv = f.pAdvanced.hwnd();
+    CheckControls({
+        {"pControlArea", ctl, top, 0, 0, 611, 189, "", true},
+        {"pTitle", f.pTitle.hwnd(), ctl, 6, 6, 204, 177, nullptr, true},
+        {"Image1", f.Image1.hwnd(), f.pTitle.hwnd(), 2, 2, 200, 167, nullptr, true},
+        {"lIntro", f.lIntro.hwnd(), ctl, 224, 8, 370, -1, kWelcomeText, true},
+        {"sbRunAndClose", f.sbRunAndClose.hwnd(), ctl, 256, 112, 145, 22, "Run Tempovar and Quit", false},
+        {"sbClose", f.sbClose.hwnd(), ctl, 432, 112, 97, 22, "Just Quit", false},
+        {"cbStartWithWindows", f.cbStartWithWindows.hwnd(), ctl, 225, 122, 296, 17,
+         "Start Tempovar automatically when Windows starts", true},
+        {"cbDoDesktop", f.cbDoDesktop.hwnd(), ctl, 225, 138, 256, 17, "Create a shortcut to Tempovar on your desktop",
+         true},
+        {"sbGo", f.sbGo.hwnd(), ctl, 276, 163, 75, 22, "&Go", true},
+        {"sbCancel", f.sbCancel.hwnd(), ctl, 364, 163, 77, 22, "&Cancel", true},
+        {"sbAdvanced", f.sbAdvanced.hwnd(), ctl, 488, 163, 110, 22, "&Advanced Options", true},
+        {"pAdvanced", adv, top, 0, 189, 611, 75, "", false},
+        {"Panel2", f.Panel2.hwnd(), adv, 1, 1, 609, 16, "Advanced Options", true},
+        {"Label1", f.Label1.hwnd(), adv, 10, 28, -1, -1, "Tempovar Location:", true},
+        {"eInstallPath", f.eInstallPath.hwnd(), adv, 112, 24, 491, 21, nullptr, true},
+        {"cbDoProgramGroup", f.cbDoProgramGroup.hwnd(), adv, 11, 51, 169, 17, "Create/Update Program Group", true},
+        {"eProgramGroup", f.eProgramGroup.hwnd(), adv, 180, 49, 423, 21, nullptr, true},
+        {"Panel1", f.Panel1.hwnd(), top, 0, 189, 611, 16, "Log", true},
+        {"mLog", f.mLog.hwnd(), top, 0, 205, 611, 149, "", true},
+    });
+    EXPECT_TRUE(f.cbStartWithWindows.Checked());
+    EXPECT_TRUE(f.cbDoDesktop.Checked());
+    EXPECT_TRUE(f.cbDoProgramGroup.Checked());
+    EXPECT_EQ(State::Initial, f.CurrentState());
+    // The welcome text grows the label to fit its lines.
+    EXPECT_GT(PlaceOf(f.lIntro.hwnd()).bottom - PlaceOf(f.lIntro.hwnd()).top, 60);
+    // The browse button is 21 pixels wide, at the right of the field.
+    RECT b = PlaceOf(f.eInstallPath.ButtonHwnd());
+    EXPECT_EQ(21, b.right - b.left);
+    EXPECT_FALSE(GetWindowLongPtrA(f.mLog.hwnd(), GWL_STYLE) & ES_AUTOHSCROLL) << "long lines wrap";
+    EXPECT_TRUE(GetWindowLongPtrA(f.mLog.hwnd(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_FALSE(GetWindowLongPtrA(f.mLog.hwnd(), GWL_STYLE) & ES_READONLY);
+    // Centred on the screen.
+    RECT w;
+    GetWindowRect(f.hwnd(), &w);
+    EXPECT_NEAR(GetSystemMetrics(SM_CXSCREEN) / 2, (w.left + w.right) / 2, 1);
+    EXPECT_NEAR(GetSystemMetrics(SM_CYSCREEN) / 2, (w.top + w.bottom) / 2, 1);
+}
+
+TEST_F(WindowFixture, AdvancedOptionsPushesTheLogDownAndStays) {
+    TFSetup& f = Open();
+    f.sbAdvanced.Click();
+    EXPECT_EQ(State::Advanced, f.CurrentState());
+    EXPECT_FALSE(f.sbAdvanced.Visible());
+    CheckControls({
+        {"pAdvanced", f.pAdvanced.hwnd(), f.hwnd(), 0, 189, 611, 75, nullptr, true},
+        {"Panel1", f.Panel1.hwnd(), f.hwnd(), 0, 264, 611, 16, nullptr, true},
+        {"mLog", f.mLog.hwnd(), f.hwnd(), 0, 280, 611, 74, nullptr, true},
+    });
+    EXPECT_TRUE(IsWindowVisible(f.eInstallPath.EditHwnd()));
+    EXPECT_TRUE(f.sbGo.Visible() && f.sbCancel.Visible());
+    f.pAdvanced.SetVisible(false); // the stacking closes up again
+    EXPECT_EQ(189, PlaceOf(f.Panel1.hwnd()).top);
+    EXPECT_EQ(205, PlaceOf(f.mLog.hwnd()).top);
+}
+
+TEST_F(WindowFixture, PanelsStretchWithTheWindowAndScrollWhenShort) {
+    TFSetup& f = Open();
+    RECT w;
+    GetWindowRect(f.hwnd(), &w);
+    const int frameW = (w.right - w.left) - 611, frameH = (w.bottom - w.top) - 354;
+    SetWindowPos(f.hwnd(), nullptr, 0, 0, 800 + frameW, 150 + frameH, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_TRUE(f.ScrollBarShown());
+    RECT c;
+    GetClientRect(f.hwnd(), &c);
+    EXPECT_EQ(c.right, PlaceOf(f.pControlArea.hwnd()).right);
+    EXPECT_EQ(276, PlaceOf(f.sbGo.hwnd()).left) << "controls inside keep their place";
+    EXPECT_EQ(0, PlaceOf(f.mLog.hwnd()).bottom - PlaceOf(f.mLog.hwnd()).top);
+    SendMessageA(f.hwnd(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(-8, PlaceOf(f.pControlArea.hwnd()).top);
+    SetWindowPos(f.hwnd(), nullptr, 0, 0, 611 + frameW, 354 + frameH, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_FALSE(f.ScrollBarShown());
+    EXPECT_EQ(0, PlaceOf(f.pControlArea.hwnd()).top);
+}
+
+TEST_F(WindowFixture, FocusStartsOnStartWithWindowsAndTabFollowsTheOrder) {
+    TFSetup& f = Open();
+    EXPECT_EQ(f.cbStartWithWindows.hwnd(), GetFocus());
+    std::vector<HWND> seen;
+    for (int i = 0; i < 4; ++i) {
+        Key(VK_TAB, false);
+        seen.push_back(GetFocus());
+    }
+    EXPECT_EQ((std::vector<HWND>{f.cbDoDesktop.hwnd(), f.mLog.hwnd(), f.cbStartWithWindows.hwnd(),
+                                 f.cbDoDesktop.hwnd()}),
+              seen);
+    f.sbAdvanced.Click();
+    seen.clear();
+    for (int i = 0; i < 5; ++i) {
+        Key(VK_TAB, false);
+        seen.push_back(GetFocus());
+    }
+    EXPECT_EQ((std::vector<HWND>{f.mLog.hwnd(), f.eProgramGroup.EditHwnd(), f.cbDoProgramGroup.hwnd(),
+                                 f.eInstallPath.EditHwnd(), f.cbStartWithWindows.hwnd()}),
+              seen);
+}
+
+TEST_F(WindowFixture, MnemonicsClickWithAltOrFromACheckBox) {
+    TFSetup& f = Open();
+    // Without Alt in the log view the letter is typed, not a click.
+    f.mLog.SetFocus();
+    EXPECT_FALSE(Key('A', false));
+    EXPECT_EQ(State::Initial, f.CurrentState());
+    // Without Alt on a check box it clicks.
+    f.cbDoDesktop.SetFocus();
+    EXPECT_TRUE(Key('A', false));
+    EXPECT_EQ(State::Advanced, f.CurrentState());
+    EXPECT_EQ(f.cbDoDesktop.hwnd(), GetFocus()) << "speed buttons never take the focus";
+    // A hidden button does not react; Enter and Esc do nothing.
+    f.sbCancel.SetVisible(false);
+    EXPECT_FALSE(Key('C', true));
+    Key(VK_RETURN, false);
+    Key(VK_ESCAPE, false);
+    EXPECT_TRUE(IsWindow(f.hwnd()));
+    f.sbCancel.SetVisible(true);
+    f.mLog.SetFocus();
+    EXPECT_TRUE(Key('C', true));
+    EXPECT_FALSE(IsWindow(f.hwnd())) << "Alt+C closes the window";
+}
+
+TEST_F(WindowFixture, AltDownBrowsesFromTheField) {
+    TFSetup& f = Open();
+    f.sbAdvanced.Click();
+    std::vector<std::string> starts;
+    f.eInstallPath.picker = [&](HWND, const std::string& start) -> std::optional<std::string> {
+        starts.push_back(start);
+        return starts.size() == 1 ? std::optional<std::string>("C:\\windows") : std::nullopt;
+    };
+    f.eInstallPath.SetFieldText("C:\\no such folder here");
+    SetFocus(f.eInstallPath.EditHwnd());
+    EXPECT_TRUE(Key(VK_DOWN, true));
+    EXPECT_EQ("C:\\windows", f.eInstallPath.FieldText());
+    f.eInstallPath.SetFieldText("");
+    f.eInstallPath.Browse(); // cancelled: the text stays
+    EXPECT_EQ("", f.eInstallPath.FieldText());
+    EXPECT_EQ((std::vector<std::string>{"\\", "C:\\windows"}), starts);
+}
+
+TEST(BrowseStart, FollowsTheFieldText) {
+    char windir[MAX_PATH];
+    GetWindowsDirectoryA(windir, MAX_PATH);
+    EXPECT_EQ(windir, plat::BrowseStartFolder(windir, "D:\\last"));
+    EXPECT_EQ("\\", plat::BrowseStartFolder("C:\\definitely\\missing", "D:\\last"));
+    EXPECT_EQ("D:\\last", plat::BrowseStartFolder("", "D:\\last"));
+    EXPECT_EQ("\\", plat::BrowseStartFolder("", ""));
+}
+
+TEST_F(WindowFixture, StartUpFillsTheDefaultFolders) {
+    TFSetup& f = Open();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string folder(exe);
+    folder.resize(folder.find_last_of('\\') + 1);
+    EXPECT_EQ(folder + "pac\\", f.Installer().SourcePath);
+    EXPECT_EQ("C:\\Program Files\\Orvanne Works\\Tempovar\\", f.Installer().InstallPath);
+    EXPECT_EQ("C:\\Program Files\\Orvanne Works\\Tempovar\\", f.eInstallPath.FieldText());
+    const std::string group = GetStartMenuFolder(false) + "\\Orvanne\\Tempovar\\";
+    EXPECT_EQ(group, f.Installer().ProgramGroup);
+    EXPECT_EQ(group, f.eProgramGroup.FieldText());
+    EXPECT_EQ("", f.Installer().DesktopPath);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(app->Terminated());
+}
+
+TEST_F(WindowFixture, CommandLineFoldersReachTheFields) {
+    TFSetup& f = Open({"--destination", "D:\\Apps\\Tempovar", "--sourcepath", "E:\\dist"});
+    EXPECT_EQ("D:\\Apps\\Tempovar\\", f.eInstallPath.FieldText());
+    EXPECT_EQ("D:\\Apps\\Tempovar\\", f.Installer().InstallPath);
+    EXPECT_EQ("E:\\dist\\", f.Installer().SourcePath);
+}
+
+TEST_F(WindowFixture, HelpRequestsTermination) {
+    Open({"--help", "--destination", "D:\\x"});
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_EQ("D:\\x\\", form->eInstallPath.FieldText()) << "the other options still apply";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowFixture, NoStandardOutputShowsIoError103AndOpensNormally) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    Open({"--destination", "D:\\x", "-h", "--sourcepath", "E:\\y"});
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    EXPECT_EQ((std::vector<std::string>{"I/O error 103."}), errors);
+    EXPECT_EQ(app->Title(), captions.at(0));
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_EQ("D:\\x\\", form->eInstallPath.FieldText());
+    EXPECT_NE("E:\\y\\", form->Installer().SourcePath) << "later arguments are not examined";
+    EXPECT_TRUE(IsWindowVisible(form->hwnd()));
+}
+
+TEST(ApplicationText, TitleAndErrorBoxText) {
+    EXPECT_EQ("Setup", plat::TitleFromProgramPath("C:\\dist\\SETUP.EXE"));
+    EXPECT_EQ("setup", plat::TitleFromProgramPath("C:\\dist\\setup.exe"));
+    EXPECT_EQ("My.tool", plat::TitleFromProgramPath("D:\\My.Tool.exe"));
+    EXPECT_EQ("Unable to create directory.", plat::ErrorBoxText("Unable to create directory"));
+    EXPECT_EQ("Disk full!", plat::ErrorBoxText("Disk full!"));
+    EXPECT_EQ("done.", plat::ErrorBoxText("done."));
+    EXPECT_EQ("", plat::ErrorBoxText(""));
+}
