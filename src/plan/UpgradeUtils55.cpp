@@ -23,6 +23,8 @@ bool UpgradeFrom55(TInstaller& installer) {
         // left by an earlier install must not replace it.
         if (installer.InstalledFileExists(name) && installer.InstalledFileExists(moved)) {
             installer.Log("Keeping File: " + moved + ", " + name + " left in place");
+            // Listed as a moved file would be, so the uninstaller still empties "data\".
+            installer.AddUninstallDel(installer.InstallPath + moved);
             continue;
         }
         installer.MoveInstalledFile(name, kDataFolder);

@@ -1,0 +1,34 @@
+#!/bin/bash
+# --help prints the usage once per "-h"/"--help" and ends by itself; with
+# standard output closed the error box shows and the window still opens.
+source "$(dirname "$0")/common.sh"
+out="$SHOTS/help.txt"
+timeout 60 "$WINE" "$SETUP" -h --destination 'C:\x' --help </dev/null >"$out" 2>/dev/null ||
+    fail "setup.exe --help did not end by itself"
+printf '%s\n' "Tempovar Installer Parameters" "USAGE:" \
+    "setup.exe [--install] [--sourcepath <filepath>] [--destination <filepath>]" "" "-h, --help" \
+    "      Request this information" "--install" "      Use the installer in install mode (GUI) <DEFAULT>" \
+    "--sourcepath <filepath>" "      Specifies the location of the source files to install" \
+    "--destination [<filepath>]" "      Specifies the location of the Tempovar application directory" "" >"$SHOTS/usage.txt"
+diff <(cat "$SHOTS/usage.txt" "$SHOTS/usage.txt") <(tr -d '\r' <"$out") || fail "usage text differs"
+
+"$WINE" "$SETUP" --help </dev/null >&- 2>/dev/null &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+box=""
+for _ in $(seq 100); do
+    box=$(xdotool search --name "^setup$" 2>/dev/null | head -1 || true)
+    [ -n "$box" ] && break
+    sleep 0.2
+done
+[ -n "$box" ] || fail "no error box for a closed standard output"
+sleep 0.5
+import -window root "$SHOTS/io-error.png"
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key --window "$box" Return
+w=$(wait_window)
+sleep 1
+kill -0 $pid 2>/dev/null || fail "the window should stay open after the error"
+key "$w" alt+c
+wait_exit $pid 20 || fail "Alt+C did not end the program"
+echo "help: ok"

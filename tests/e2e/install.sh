@@ -1,0 +1,106 @@
+#!/bin/bash
+# A whole install through Go with the real program: the script and log it
+# writes, its shortcuts read back by lnkinfo, Run Tempovar and Quit, a second
+# install over the first that keeps the user's data, and the uninstall script
+# run by Wine's cmd.exe.
+source "$(dirname "$0")/common.sh"
+ROOT_W='C:\e2e-install'
+ROOT_U=$(win2unix "$ROOT_W")
+INST_W="$ROOT_W\\Tempovar\\"
+INST_U=$(win2unix "$INST_W")
+rm -rf "$ROOT_U"
+mkdir -p "$ROOT_U/pac"
+for f in tempovar.exe tvsync.exe tvtimer.exe tvlib.dll tvshift.exe TVPlaces.exe tvserver.exe Readme.txt \
+         tempovar.conf License.txt UserGuide.pdf; do echo "payload $f" >"$ROOT_U/pac/$f"; done
+cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
+for d in map sounds loc-data user-data data; do mkdir -p "$ROOT_U/pac/$d"; echo "payload $d" >"$ROOT_U/pac/$d/$d.dat"; done
+echo "not the installer's" >"$ROOT_U/outside.txt"
+
+# Shortcut folders of the prefix's user.
+PROFILE_U=$(win2unix 'C:\users')/$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
+GROUP_U="$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Orvanne"
+rm -rf "$GROUP_U"
+rm -f "$PROFILE_U/Desktop/Tempovar.lnk" "$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/Tempovar.lnk"
+snapshot() { (find -L "$WINEPREFIX/drive_c" "$HOME" -path "$WINEPREFIX/drive_c/windows" -prune -o -print 2>/dev/null || true) | grep -v '/Temp/' | sort; }
+snapshot >"$SHOTS/before.txt"
+
+run_install() { # run_install SHOT_NAME
+    rm -f "$INST_U/install.log"
+    "$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$INST_W" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    w=$(wait_window)
+    key "$w" alt+g
+    for _ in $(seq 300); do [ -f "$INST_U/install.log" ] && break; sleep 0.2; done
+    [ -f "$INST_U/install.log" ] || fail "no install.log after Go"
+    sleep 1
+    import -window root "$SHOTS/$1.png"
+}
+trap 'kill ${pid:-0} 2>/dev/null || true' EXIT
+
+# (a) a new install with the defaults and all three boxes.
+run_install completed
+mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
+[ ${#script[@]} -eq 38 ] || fail "uninstall.bat has ${#script[@]} lines, expected 38"
+[ "${script[0]}" = "REM Tempovar Uninstaller" ] || fail "script header: ${script[0]}"
+[ "${script[1]}" = "REM Created by Tempovar setup during install on $(date +%Y-%m-%d)" ] || fail "date line: ${script[1]}"
+[ "${script[4]}" = "del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[4]}"
+[ "${script[36]}" = "del \"${INST_W}uninstall.bat\"" ] || fail "line 37: ${script[36]}"
+[ "${script[37]}" = "rmdir \"${INST_W}\"" ] || fail "line 38: ${script[37]}"
+mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
+[[ "${log[0]}" =~ ^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:\ \ Starting\ Install$ ]] || fail "first log line: ${log[0]}"
+[[ "${log[1]}" == *":  Install Directory Missing: ${INST_W} Created" ]] || fail "second log line: ${log[1]}"
+[[ "${log[-1]}" == *":  Finished Install" ]] || fail "last log line: ${log[-1]}"
+
+# (b) every shortcut, read by lnkinfo.
+check_link() { # check_link LNK TARGET DESCRIPTION
+    local info
+    info=$(lnkinfo "$1" 2>&1) || fail "lnkinfo cannot read $1: $info"
+    grep -qF "Local path"$'\t'"		: ${INST_W}$2" <<<"$info" || grep -qF ": ${INST_W}$2" <<<"$info" ||
+        fail "$1: target ${INST_W}$2 not in: $info"
+    grep -qF "Description"$'\t'"		: \"$3\"" <<<"$info" || grep -qF ": \"$3\"" <<<"$info" ||
+        fail "$1: description \"$3\" not in: $info"
+    grep -qF "Working directory" <<<"$info" && grep -F "Working directory" <<<"$info" | grep -qF ": ${INST_W%\\}" ||
+        fail "$1: working folder ${INST_W} not in: $info"
+    grep -F "Icon location" <<<"$info" | grep -qF "${INST_W}$2" || fail "$1: icon location not in: $info"
+}
+G="$GROUP_U/Tempovar"
+check_link "$G/Tempovar.lnk" tempovar.exe Tempovar
+check_link "$G/Lap Timer.lnk" tvtimer.exe "Lap Timer"
+check_link "$G/Shift Editor.lnk" tvshift.exe "Seasonal Clock Shift Editor"
+check_link "$G/Places Editor.lnk" TVPlaces.exe "The Tempovar Places Editor"
+check_link "$G/Clock Server.lnk" tvserver.exe "Tempomar Server"
+check_link "$G/Tempovar User Guide.lnk" UserGuide.pdf "Tempovar User Guide"
+check_link "$G/UnInstall Tempovar.lnk" uninstall.bat "Uninstall Tempovar"
+check_link "$PROFILE_U/Desktop/Tempovar.lnk" tempovar.exe Tempovar
+check_link "$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/Tempovar.lnk" tempovar.exe Tempovar
+
+# (e) Run Tempovar and Quit starts the installed program in the install folder and closes the window.
+click_client "$w" $((256 + 72)) $((112 + 11))
+wait_exit $pid 20 || fail "Run Tempovar and Quit did not close the window"
+for _ in $(seq 50); do [ -f "$INST_U/started.txt" ] && break; sleep 0.2; done
+[ -f "$INST_U/started.txt" ] || fail "the installed tempovar.exe was not started"
+[ "$(cat "$INST_U/started.txt")" = "${INST_W%\\}" ] || fail "started in $(cat "$INST_U/started.txt")"
+
+# (c) a second install after the user changed their data and settings.
+echo "user changed this" >"$INST_U/data/data.dat"
+echo "user settings" >"$INST_U/data/tempovar.conf"
+run_install second
+[ "$(cat "$INST_U/data/data.dat")" = "user changed this" ] || fail "data/data.dat was replaced"
+[ "$(cat "$INST_U/data/tempovar.conf")" = "user settings" ] || fail "data/tempovar.conf was replaced"
+grep -qF "Copying data\\data.dat to ${INST_W}data\\data.dat FAILED!" "$INST_U/install.log" || fail "kept data file not logged"
+grep -qF "Copying tempovar.conf to ${INST_W}tempovar.conf FAILED!" "$INST_U/install.log" || fail "kept settings not logged"
+key "$w" alt+F4
+wait_exit $pid 20 || fail "Alt+F4 did not end the program"
+
+# (d) the uninstall script removes what the installs made, and nothing else.
+"$WINE" cmd /c "${INST_W}uninstall.bat" </dev/null >"$SHOTS/uninstall.txt" 2>&1 || true
+snapshot >"$SHOTS/after.txt"
+added=$(comm -13 "$SHOTS/before.txt" "$SHOTS/after.txt")
+removed=$(comm -23 "$SHOTS/before.txt" "$SHOTS/after.txt")
+[ -z "$removed" ] || fail "uninstall removed what it did not make: $removed"
+# Left by design: the file the stand-in program wrote, and with it the
+# install folder; the parent of the program group, which no script line names.
+unexpected=$(grep -vxF -e "${INST_U%/}" -e "$INST_U/started.txt" -e "$GROUP_U" <<<"$added" || true)
+[ -z "$unexpected" ] || fail "left behind by uninstall.bat: $unexpected"
+[ -f "$ROOT_U/outside.txt" ] || fail "uninstall removed a file it did not make"
+echo "install: ok"
