@@ -52,16 +52,15 @@ mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[-1]}" == *":  Finished Install" ]] || fail "last log line: ${log[-1]}"
 
 # (b) every shortcut, read by lnkinfo.
+# The value of one field of lnkinfo's report.
+field() { awk -v k="$2" -F'\t*: ' '$1 == "\t" k { print $2; exit }' <<<"$1"; }
 check_link() { # check_link LNK TARGET DESCRIPTION
     local info
     info=$(lnkinfo "$1" 2>&1) || fail "lnkinfo cannot read $1: $info"
-    grep -qF "Local path"$'\t'"		: ${INST_W}$2" <<<"$info" || grep -qF ": ${INST_W}$2" <<<"$info" ||
-        fail "$1: target ${INST_W}$2 not in: $info"
-    grep -qF "Description"$'\t'"		: \"$3\"" <<<"$info" || grep -qF ": \"$3\"" <<<"$info" ||
-        fail "$1: description \"$3\" not in: $info"
-    grep -qF "Working directory" <<<"$info" && grep -F "Working directory" <<<"$info" | grep -qF ": ${INST_W%\\}" ||
-        fail "$1: working folder ${INST_W} not in: $info"
-    grep -F "Icon location" <<<"$info" | grep -qF "${INST_W}$2" || fail "$1: icon location not in: $info"
+    [ "$(field "$info" "Local path")" = "${INST_W}$2" ] || fail "$1: target: $info"
+    [ "$(field "$info" "Description")" = "\"$3\"" ] || fail "$1: description: $info"
+    [ "$(field "$info" "Working directory")" = "${INST_W}" ] || fail "$1: working folder: $info"
+    [ "$(field "$info" "Icon location")" = "${INST_W}$2" ] || fail "$1: icon location: $info"
 }
 G="$GROUP_U/Tempovar"
 check_link "$G/Tempovar.lnk" tempovar.exe Tempovar
