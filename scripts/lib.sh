@@ -59,7 +59,7 @@ start_session() {
         /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
         /usr/lib/wine/wineserver -w
     fi
-    /usr/lib/wine/wineserver -p
+    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     # Wine's own background services start with the first program; start
     # them here, away from any test runner's output pipe, which they would
     # otherwise hold open.
