@@ -216,3 +216,21 @@ TEST(UninstallLines, PathsCannotChangeTheCommand) {
     }
     EXPECT_EQ("rmdir \"C:\\50%%\\\"", UninstallRmdirLine("C:\\50%\\").value_or("<none>"));
 }
+
+TEST_F(InstallerFixture, ScriptRunByCmdRemovesExactlyItsFilesEvenWithPercentInPaths) {
+    inst.InstallPath = t / "50% off %OS% & more\\";
+    CreateDirectoryA(inst.InstallPath.c_str(), nullptr);
+    WriteText(Src("a.exe"), "a");
+    EXPECT_TRUE(inst.InstallFile("a.exe"));
+    WriteText(inst.InstallPath + "user.txt", "not listed");
+    // What an expanded %OS% would name instead.
+    std::string decoy = t / "50 off Windows_NT & more\\";
+    CreateDirectoryA(decoy.c_str(), nullptr);
+    WriteText(decoy + "a.exe", "decoy");
+    inst.WriteUninstaller();
+    RunAndWait("cmd.exe /c uninstall.bat", inst.InstallPath); // the shortcut starts it there too
+    EXPECT_FALSE(PathExists(inst.InstallPath + "a.exe"));
+    EXPECT_FALSE(PathExists(inst.InstallPath + "uninstall.bat"));
+    EXPECT_EQ("not listed", ReadText(inst.InstallPath + "user.txt"));
+    EXPECT_EQ("decoy", ReadText(decoy + "a.exe"));
+}
