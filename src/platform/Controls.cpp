@@ -44,12 +44,6 @@ void Control::Place(const Bounds& b, int scrollY) {
     MoveWindow(hwnd_, b.x, b.y - scrollY, b.w, b.h, TRUE);
 }
 
-void Control::SetBounds(const Bounds& b) {
-    bounds_ = b;
-    MoveWindow(hwnd_, b.x, b.y, b.w, b.h, TRUE);
-    if (parent_ && align_ != Align::None) parent_->Realign();
-}
-
 bool Control::Visible() const { return (GetWindowLongPtrA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void Control::SetVisible(bool visible) {
@@ -59,13 +53,15 @@ void Control::SetVisible(bool visible) {
     if (parent_ && align_ != Align::None) parent_->Realign();
 }
 
-std::string Control::Text() const {
-    int n = GetWindowTextLengthA(hwnd_);
+std::string WindowText(HWND h) {
+    int n = GetWindowTextLengthA(h);
     std::string s(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(hwnd_, s.data(), n + 1);
+    n = GetWindowTextA(h, s.data(), n + 1);
     s.resize(static_cast<size_t>(std::max(n, 0)));
     return s;
 }
+
+std::string Control::Text() const { return WindowText(hwnd_); }
 
 void Control::SetText(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
 
@@ -167,11 +163,6 @@ LRESULT Container::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         Realign();
         return 0;
-    case WM_COMMAND:
-    case WM_NOTIFY:
-        // Notifications of standard controls travel up to the form.
-        if (parent_) return SendMessageA(parent_->hwnd(), msg, wp, lp);
-        break;
     }
     return Default(msg, wp, lp);
 }
@@ -394,7 +385,6 @@ Image::Image(const ImageArgs& a) {
     if (bitmap_) {
         BITMAP bm{};
         GetObjectA(bitmap_, sizeof bm, &bm);
-        size_ = {bm.bmWidth, bm.bmHeight};
         SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
         b.h = bm.bmHeight;
         if (b.w == 0) b.w = bm.bmWidth;
@@ -620,9 +610,6 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         // Wakes the message loop, which ends once the main window is gone.
         PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
         return 0;
-    case WM_COMMAND:
-    case WM_NOTIFY:
-        return Default(msg, wp, lp);
     }
     return Container::HandleMessage(msg, wp, lp);
 }

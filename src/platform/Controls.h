@@ -11,6 +11,9 @@
 // their HWND, built from argument structs, laid out by alignment.
 namespace plat {
 
+// The text of any window.
+std::string WindowText(HWND h);
+
 enum class Align { None, Top, Left, Client };
 
 struct Bounds {
@@ -29,10 +32,6 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     Container* Parent() const { return parent_; }
-    Align GetAlign() const { return align_; }
-    // Place and size in the parent, as laid out (not shifted by scrolling).
-    const Bounds& GetBounds() const { return bounds_; }
-    void SetBounds(const Bounds& b);
     // The control's own visibility, whatever its parents show.
     bool Visible() const;
     void SetVisible(bool visible);
@@ -51,7 +50,7 @@ protected:
     HWND hwnd_ = nullptr;
     Container* parent_ = nullptr;
     Align align_ = Align::None;
-    Bounds bounds_;
+    Bounds bounds_; // place and size in the parent, as laid out (not shifted by scrolling)
 };
 
 // A window of our own class whose messages reach HandleMessage. The object
@@ -195,11 +194,9 @@ class Image : public Control {
 public:
     explicit Image(const ImageArgs& a);
     ~Image() override;
-    SIZE PictureSize() const { return size_; }
 
 private:
     HBITMAP bitmap_ = nullptr;
-    SIZE size_{};
 };
 
 struct MemoArgs {
@@ -245,7 +242,6 @@ public:
     // Moves the focus along the tab order; returns false when nothing can take it.
     bool FocusNext(bool forward);
     bool ScrollBarShown() const { return scrollShown_; }
-    int ScrollPos() const { return scrollPos_; }
     void Realign() override;
     Form* OwnerForm() override { return this; }
     void ChildHiding(Control* c) override;

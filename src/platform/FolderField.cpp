@@ -71,13 +71,7 @@ FolderField::FolderField(const FolderFieldArgs& a) {
         });
 }
 
-std::string FolderField::FieldText() const {
-    int n = GetWindowTextLengthA(edit_);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(edit_, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return s;
-}
+std::string FolderField::FieldText() const { return WindowText(edit_); }
 
 void FolderField::SetFieldText(const std::string& text) { SetWindowTextA(edit_, text.c_str()); }
 

@@ -34,7 +34,6 @@ public:
     void SetFieldText(const std::string& text);
     HWND EditHwnd() const { return edit_; }
     HWND ButtonHwnd() const { return button_ ? button_->hwnd() : nullptr; }
-    const std::string& LastPicked() const { return lastPicked_; }
     void Browse();
     // The picker in use; tests replace it.
     std::function<std::optional<std::string>(HWND, const std::string&)> picker = PickFolder;

@@ -42,11 +42,6 @@ struct FindTraits {
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { FindClose(h); }
 };
-struct GdiTraits {
-    using Handle = HGDIOBJ;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { DeleteObject(h); }
-};
 struct PidlTraits {
     using Handle = void*;
     static Handle Invalid() { return nullptr; }
@@ -55,7 +50,6 @@ struct PidlTraits {
 
 using FileHandle = UniqueHandle<FileTraits>;
 using FindHandle = UniqueHandle<FindTraits>;
-using GdiObject = UniqueHandle<GdiTraits>;
 using TaskMem = UniqueHandle<PidlTraits>;
 
 // Holds one COM interface pointer and releases it.
