@@ -35,14 +35,23 @@ build_all() {
     build_one "$I686" toolchain-i686.cmake -DSETUP_TESTS=OFF
 }
 
-# A private X display, the build's Wine prefix and one wineserver for the
-# whole session; all of it is stopped by stop_session.
-start_session() {
+WINE=/usr/lib/wine/wine64
+SETUP_TITLE="^Tempovar Installer/Migration Assistant$"
+
+# The build folder's own Wine prefix, with a home of its own: a fresh prefix
+# links Desktop and Documents into $HOME.
+wine_env() {
     local build=$1
     export WINEPREFIX="$build/wineprefix" HOME="$build/winehome" WINEDEBUG=-all
     export WINEDLLOVERRIDES="winemenubuilder.exe=d"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
     mkdir -p "$HOME"
+}
+
+# A private X display, the build's Wine prefix and one wineserver for the
+# whole session; all of it is stopped by stop_session.
+start_session() {
+    wine_env "$1"
     if [ -z "${KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
         local n
         for n in $(seq 90 140); do
@@ -56,14 +65,14 @@ start_session() {
     fi
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "creating the Wine prefix in $WINEPREFIX"
-        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+        "$WINE" wineboot -i >/dev/null 2>&1 || true
         /usr/lib/wine/wineserver -w
     fi
     /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     # Wine's own background services start with the first program; start
     # them here, away from any test runner's output pipe, which they would
     # otherwise hold open.
-    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
     trap stop_session EXIT
 }
 
@@ -89,4 +98,16 @@ make_demo_payload() {
 # Unix path of a path on the prefix's drive C: ("C:\a\b" -> ".../drive_c/a/b").
 win2unix() {
     printf '%s\n' "$1" | sed -e "s|^[Cc]:|$WINEPREFIX/drive_c|" -e 's|\\|/|g' -e 's|/$||'
+}
+
+# Waits up to 30 s for the setup window and prints its X id; fails otherwise.
+wait_window() {
+    local w
+    for _ in $(seq 150); do
+        w=$(xdotool search --name "$SETUP_TITLE" 2>/dev/null | head -1 || true)
+        [ -n "$w" ] && { sleep 0.5; echo "$w"; return 0; }
+        sleep 0.2
+    done
+    echo "the setup window did not open" >&2
+    return 1
 }

@@ -26,7 +26,7 @@ sleep 0.5
 import -window root "$SHOTS/io-error.png"
 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
 xdotool key --window "$box" Return
-w=$(wait_window)
+w=$(wait_window) || fail "the setup window did not open"
 sleep 1
 kill -0 $pid 2>/dev/null || fail "the window should stay open after the error"
 key "$w" alt+c

@@ -28,7 +28,7 @@ run_install() { # run_install SHOT_NAME
     rm -f "$INST_U/install.log"
     "$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$INST_W" </dev/null >/dev/null 2>&1 &
     pid=$!
-    w=$(wait_window)
+    w=$(wait_window) || fail "the setup window did not open"
     key "$w" alt+g
     for _ in $(seq 300); do [ -f "$INST_U/install.log" ] && break; sleep 0.2; done
     [ -f "$INST_U/install.log" ] || fail "no install.log after Go"

@@ -5,7 +5,7 @@ source "$(dirname "$0")/common.sh"
 "$WINE" "$SETUP" </dev/null >/dev/null 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-w=$(wait_window)
+w=$(wait_window) || fail "the setup window did not open"
 [ "$(client_pixel "$w" 50 196)" = "0,0,128" ] || fail "the log header should sit right below the control area"
 key "$w" alt+a
 sleep 1
