@@ -89,7 +89,8 @@ TEST(CreateLinkTest, WritesEveryFieldOfTheLink) {
                                               link.put_void()));
     plat::ComPtr<IPersistFile> file;
     ASSERT_HRESULT_SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put_void()));
-    std::wstring wide((t / "App.lnk").begin(), (t / "App.lnk").end());
+    const std::string saved = t / "App.lnk";
+    const std::wstring wide(saved.begin(), saved.end());
     ASSERT_HRESULT_SUCCEEDED(file->Load(wide.c_str(), STGM_READ));
     char buf[MAX_PATH];
     int n = 0;
