@@ -36,6 +36,7 @@ build_all() {
 }
 
 WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
 SETUP_TITLE="^Tempovar Installer/Migration Assistant$"
 
 # The build folder's own Wine prefix, with a home of its own: a fresh prefix
@@ -66,9 +67,9 @@ start_session() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "creating the Wine prefix in $WINEPREFIX"
         "$WINE" wineboot -i >/dev/null 2>&1 || true
-        /usr/lib/wine/wineserver -w
+        "$WINESERVER" -w
     fi
-    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     # Wine's own background services start with the first program; start
     # them here, away from any test runner's output pipe, which they would
     # otherwise hold open.
@@ -77,7 +78,7 @@ start_session() {
 }
 
 stop_session() {
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    "$WINESERVER" -k 2>/dev/null || true
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 
@@ -110,4 +111,23 @@ wait_window() {
     done
     echo "the setup window did not open" >&2
     return 1
+}
+
+key() { # key WINDOW KEYS...: brought to the front first, as Wine routes keys to the active window
+    local w=$1; shift
+    xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
+    xdotool key --window "$w" "$@"
+}
+
+wait_file() { # wait_file PATH SECONDS: fails when PATH has not appeared by then
+    for _ in $(seq $(( $2 * 5 ))); do [ -e "$1" ] && return 0; sleep 0.2; done
+    return 1
+}
+
+# Presses Go and waits up to a minute for the run to save install.log into
+# the install folder (a Unix path), then for the completed state to paint.
+press_go() { # press_go WINDOW INSTALL_DIR
+    key "$1" alt+g
+    wait_file "$2/install.log" 60 || { echo "no install.log in $2 after Go" >&2; return 1; }
+    sleep 1
 }

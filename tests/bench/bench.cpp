@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Payload.h"
 #include "TestFolder.h"
 #include "engine/OrvFiles.h"
 #include "platform/Application.h"
@@ -21,11 +22,7 @@ double Seconds() {
 }
 
 void MakePayload(const std::string& pac, int dataFiles, int mapFiles) {
-    plat::CreateFolderChain(pac);
-    for (const char* f : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll", "tvshift.exe", "TVPlaces.exe",
-                          "tvserver.exe", "Readme.txt", "tempovar.conf", "License.txt", "UserGuide.pdf"})
-        WriteText(pac + f, std::string("payload ") + f);
-    for (const char* d : {"map", "sounds", "loc-data", "user-data", "data"}) plat::CreateFolderChain(pac + d);
+    WritePayload(pac);
     char name[64];
     for (int i = 0; i < dataFiles; ++i) {
         snprintf(name, sizeof name, "data\\record%05d.tvd", i);
@@ -78,7 +75,7 @@ int main(int argc, char** argv) {
     TestFolder t;
     const std::string pac = t / "pac\\";
     MakePayload(pac, dataFiles, mapFiles);
-    printf("payload: %d files in data\\, %d in map\\, 15 more\n", dataFiles, mapFiles);
+    printf("payload: %d more files in data\\, %d more in map\\\n", dataFiles, mapFiles);
     double bare = 1e9, run = 1e9;
     // Swap the order each round so that neither alone profits from a warm cache.
     for (int round = 0; round < 2; ++round) {

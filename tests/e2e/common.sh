@@ -11,12 +11,6 @@ mkdir -p "$SHOTS"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-key() { # key WINDOW KEYS...
-    local w=$1; shift
-    xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
-    xdotool key --window "$w" "$@"
-}
-
 wait_exit() { # wait_exit PID SECONDS
     for _ in $(seq $(( $2 * 5 ))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.2; done
     return 1

@@ -9,11 +9,8 @@ ROOT_U=$(win2unix "$ROOT_W")
 INST_W="$ROOT_W\\Tempovar\\"
 INST_U=$(win2unix "$INST_W")
 rm -rf "$ROOT_U"
-mkdir -p "$ROOT_U/pac"
-for f in tempovar.exe tvsync.exe tvtimer.exe tvlib.dll tvshift.exe TVPlaces.exe tvserver.exe Readme.txt \
-         tempovar.conf License.txt UserGuide.pdf; do echo "payload $f" >"$ROOT_U/pac/$f"; done
+make_demo_payload "$ROOT_U/pac"
 cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
-for d in map sounds loc-data user-data data; do mkdir -p "$ROOT_U/pac/$d"; echo "payload $d" >"$ROOT_U/pac/$d/$d.dat"; done
 echo "not the installer's" >"$ROOT_U/outside.txt"
 
 # Shortcut folders of the prefix's user.
@@ -29,10 +26,7 @@ run_install() { # run_install SHOT_NAME
     "$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$INST_W" </dev/null >/dev/null 2>&1 &
     pid=$!
     w=$(wait_window) || fail "the setup window did not open"
-    key "$w" alt+g
-    for _ in $(seq 300); do [ -f "$INST_U/install.log" ] && break; sleep 0.2; done
-    [ -f "$INST_U/install.log" ] || fail "no install.log after Go"
-    sleep 1
+    press_go "$w" "$INST_U" || fail "no install.log after Go"
     import -window root "$SHOTS/$1.png"
 }
 trap 'kill ${pid:-0} 2>/dev/null || true' EXIT
@@ -76,8 +70,7 @@ check_link "$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Sta
 # (e) Run Tempovar and Quit starts the installed program in the install folder and closes the window.
 click_client "$w" $((256 + 72)) $((112 + 11))
 wait_exit $pid 20 || fail "Run Tempovar and Quit did not close the window"
-for _ in $(seq 50); do [ -f "$INST_U/started.txt" ] && break; sleep 0.2; done
-[ -f "$INST_U/started.txt" ] || fail "the installed tempovar.exe was not started"
+wait_file "$INST_U/started.txt" 10 || fail "the installed tempovar.exe was not started"
 [ "$(cat "$INST_U/started.txt")" = "${INST_W%\\}" ] || fail "started in $(cat "$INST_U/started.txt")"
 
 # (c) a second install after the user changed their data and settings.

@@ -1,3 +1,4 @@
+#include "Payload.h"
 #include "WindowFixture.h"
 
 #include "engine/OrvFiles.h"
@@ -13,11 +14,6 @@ using plat::StringList;
 using State = TFSetup::State;
 
 namespace {
-
-const char* const kTopFiles[] = {"tempovar.exe", "tvsync.exe",    "tvtimer.exe", "tvlib.dll",
-                                 "tvshift.exe",  "TVPlaces.exe",  "tvserver.exe", "Readme.txt",
-                                 "tempovar.conf", "License.txt",  "UserGuide.pdf"};
-const char* const kFolders[] = {"map", "sounds", "loc-data", "user-data", "data"};
 
 std::string Del(const std::string& p) { return "del \"" + p + "\""; }
 std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
@@ -40,12 +36,7 @@ protected:
         pac = t / "pac\\";
         inst = t / "inst\\";
         group = t / "Start Menu\\Orvanne\\Tempovar\\";
-        CreateDirectoryA(pac.c_str(), nullptr);
-        for (const char* f : kTopFiles) WriteText(pac + f, std::string("payload ") + f);
-        for (const char* d : kFolders) {
-            CreateDirectoryA((pac + d).c_str(), nullptr);
-            WriteText(pac + d + "\\" + d + ".dat", std::string("payload ") + d);
-        }
+        WritePayload(pac);
         desktop = AddTrailingSlash(GetDesktopFolder(false));
         startup = AddTrailingSlash(GetStartupFolder(false));
         DeleteFileA((desktop + "Tempovar.lnk").c_str());
@@ -90,7 +81,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     expected.push_back(Del(startup + "Tempovar.lnk"));
     for (const char* n : {"tvshift.exe", "TVPlaces.exe", "tvserver.exe"}) expected.push_back(Del(inst + n));
     for (const char* n : {"Shift Editor.lnk", "Places Editor.lnk", "Clock Server.lnk"}) expected.push_back(Del(group + n));
-    for (const char* d : kFolders) {
+    for (const char* d : kPayloadFolders) {
         expected.push_back(Del(inst + d + "\\" + d + ".dat"));
         expected.push_back(Rmdir(inst + d + "\\"));
     }
@@ -157,7 +148,7 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     EXPECT_EQ(4u + 7 + 10 + 4 + 1 + 2, script.size());
     StringList msgs = LogMessages();
     EXPECT_EQ("Desktop:       " + desktop, msgs[2]) << "logged even without a desktop shortcut";
-    for (const char* n : kTopFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
+    for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
 }
 
 TEST_F(RunFixture, GroupFieldWithoutFinalSeparatorStillHoldsTheShortcuts) {
