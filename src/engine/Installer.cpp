@@ -5,6 +5,9 @@
 #include "OrvString.h"
 
 static std::optional<std::string> ScriptLine(const char* verb, const std::string& path) {
+    // A wildcard would make del remove other files; a name that cmd would
+    // read in another code page would name another file, or none.
+    if (path.find_first_of("*?") != std::string::npos || !plat::FitsConsoleCodePage(path)) return std::nullopt;
     std::string quoted;
     for (char c : path) {
         if (c == '"' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
@@ -36,13 +39,22 @@ bool TInstaller::MoveInstalledFile(const std::string& name, const std::string& s
     Log("Moving File: " + name + " to " + subFolder + name);
     if (!plat::FileExists(InstallPath + name)) return false;
     if (!plat::FolderExists(InstallPath + subFolder)) plat::CreateFolderChain(InstallPath + subFolder);
-    bool copied = plat::CopyFileTo(InstallPath + name, InstallPath + subFolder + name, false);
-    AddUninstallDel(InstallPath + subFolder + name);
+    const std::string target = InstallPath + subFolder + name;
+    // A rename needs no space and cannot leave a half-written file; a copy
+    // is the fallback, for a sub-folder on another volume.
+    const bool renamed = plat::RenameReplacing(InstallPath + name, target);
+    const bool copied = renamed || plat::CopyFileTo(InstallPath + name, target, false);
+    AddUninstallDel(target);
     if (!copied) {
         Log("Copy File: " + name + " to " + subFolder + name + "  FAILED");
         return false;
     }
     Log("Copy File: " + name + " to " + subFolder + name + "  OK");
+    if (renamed) {
+        // The rename took the file away as the delete would have.
+        Log("Deleting File: " + name + "  OK");
+        return true;
+    }
     return DeleteInstalledFile(name);
 }
 
@@ -59,12 +71,15 @@ bool TInstaller::CheckInstallPath() {
 
 void TInstaller::AddUninstallLine(const std::string& line) { UninstallLines.push_back(line); }
 
-void TInstaller::AddUninstallDel(const std::string& path) {
-    if (auto line = UninstallDelLine(path)) UninstallLines.push_back(*line);
-}
+void TInstaller::AddUninstallDel(const std::string& path) { AddScriptLine(UninstallDelLine(path), path); }
 
-void TInstaller::AddUninstallRmdir(const std::string& path) {
-    if (auto line = UninstallRmdirLine(path)) UninstallLines.push_back(*line);
+void TInstaller::AddUninstallRmdir(const std::string& path) { AddScriptLine(UninstallRmdirLine(path), path); }
+
+void TInstaller::AddScriptLine(const std::optional<std::string>& line, const std::string& path) {
+    if (line)
+        UninstallLines.push_back(*line);
+    else
+        Log("Left out of uninstall.bat (cannot be written safely): " + path);
 }
 
 bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
@@ -134,7 +149,7 @@ void TInstaller::WriteUninstaller() {
     }
     AddUninstallDel(InstallPath + "uninstall.bat");
     AddUninstallRmdir(InstallPath);
-    plat::SaveLinesToFile(UninstallLines, InstallPath + "uninstall.bat");
+    plat::SaveLinesToFile(UninstallLines, InstallPath + "uninstall.bat", plat::CodePage::Console);
     if (HasText(ProgramGroup))
         CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"");
 }

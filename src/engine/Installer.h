@@ -6,9 +6,9 @@
 #include "../platform/TextFile.h"
 
 // Uninstall script line for a file or folder: del "P" / rmdir "P". Every "%"
-// of the path is doubled so that cmd takes it literally; a path holding a
-// double quote or a control character (no Windows name can) gives no line,
-// as it could otherwise break out of its quotes.
+// of the path is doubled so that cmd takes it literally. A path gives no line
+// when it holds a double quote or a control character (it could break out of
+// its quotes), a wildcard, or a character the console code page lacks.
 std::optional<std::string> UninstallDelLine(const std::string& path);
 std::optional<std::string> UninstallRmdirLine(const std::string& path);
 
@@ -47,5 +47,7 @@ public:
     void WriteUninstaller();
 
 private:
+    // Records the line, or logs that the path was left out of the script.
+    void AddScriptLine(const std::optional<std::string>& line, const std::string& path);
     bool CopyIn(const std::string& name, bool keepExisting);
 };

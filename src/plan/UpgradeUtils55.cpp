@@ -13,6 +13,15 @@ const char kDataFolder[] = "data\\";
 
 } // namespace
 
+std::vector<std::string> UpgradeTouchedFiles55() {
+    std::vector<std::string> names(std::begin(kObsolete), std::end(kObsolete));
+    for (const char* name : kMoved) {
+        names.push_back(name);
+        names.push_back(std::string(kDataFolder) + name);
+    }
+    return names;
+}
+
 bool UpgradeFrom55(TInstaller& installer) {
     installer.Log("Upgrading from Tempovar 5.5");
     for (const char* name : kObsolete)
@@ -23,8 +32,10 @@ bool UpgradeFrom55(TInstaller& installer) {
         // left by an earlier install must not replace it.
         if (installer.InstalledFileExists(name) && installer.InstalledFileExists(moved)) {
             installer.Log("Keeping File: " + moved + ", " + name + " left in place");
-            // Listed as a moved file would be, so the uninstaller still empties "data\".
+            // Listed as a moved file would be, so the uninstaller still empties
+            // "data\", and the copy left in place too.
             installer.AddUninstallDel(installer.InstallPath + moved);
+            installer.AddUninstallDel(installer.InstallPath + name);
             continue;
         }
         installer.MoveInstalledFile(name, kDataFolder);

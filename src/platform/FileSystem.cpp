@@ -65,11 +65,97 @@ bool CreateFolderChain(const std::string& path) {
     return CreateFolderLevels(path);
 }
 
+namespace {
+
+void ClearReadOnly(const std::string& path) {
+    DWORD attr = GetFileAttributesA(path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+}
+
+// A copy to a name that did not exist: what a failure leaves is ours to remove.
+bool CopyToNewFile(const std::string& existing, const std::string& target) {
+    if (CopyFileA(existing.c_str(), target.c_str(), TRUE)) {
+        ClearReadOnly(target);
+        return true;
+    }
+    DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+        ClearReadOnly(target);
+        DeleteFileA(target.c_str());
+    }
+    SetLastError(err);
+    return false;
+}
+
+} // namespace
+
+std::string TemporaryCopyName(const std::string& target) { return target + ".~tv"; }
+
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists) {
-    return CopyFileA(existing.c_str(), target.c_str(), failIfExists ? TRUE : FALSE) != 0;
+    const DWORD attr = GetFileAttributesA(target.c_str());
+    if (failIfExists || attr == INVALID_FILE_ATTRIBUTES) return CopyToNewFile(existing, target);
+    const std::string temp = TemporaryCopyName(target);
+    ClearReadOnly(temp); // a leftover of an interrupted run
+    DeleteFileA(temp.c_str());
+    if (!CopyToNewFile(existing, temp)) return false;
+    if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    DWORD err = GetLastError();
+    if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr);
+    DeleteFileA(temp.c_str());
+    SetLastError(err);
+    return false;
+}
+
+bool RenameReplacing(const std::string& existing, const std::string& target) {
+    return MoveFileExA(existing.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool FileInUse(const std::string& path) {
+    // Every sharing mode is offered: only a holder that denies writing or
+    // deleting makes this fail, with a sharing or lock violation.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    DWORD err = GetLastError();
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+}
+
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    char buf[MAX_PATH * 2];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+    if (n == 0 || n >= sizeof buf) return path;
+    return std::string(buf, n);
+}
+
+std::string WindowsFolder() {
+    char buf[MAX_PATH + 1] = {};
+    UINT n = GetWindowsDirectoryA(buf, MAX_PATH);
+    return ExcludeTrailingSeparator(std::string(buf, n < MAX_PATH ? n : 0));
+}
+
+std::unique_ptr<MachineLock> MachineLock::TryAcquire(const std::string& name) {
+    HANDLE h = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (!h) return nullptr;
+    DWORD w = WaitForSingleObject(h, 0);
+    if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return std::unique_ptr<MachineLock>(new MachineLock(h));
+}
+
+MachineLock::~MachineLock() {
+    ReleaseMutex(h_);
+    CloseHandle(h_);
+}
 
 std::vector<FolderEntry> EnumerateFolder(const std::string& pattern) {
     std::vector<FolderEntry> entries;

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,46 @@ bool FolderExists(const std::string& path);
 // Creates a folder and its missing parents, highest missing level first.
 // Raises "Unable to create directory" for an empty path.
 bool CreateFolderChain(const std::string& path);
+// Copies a file. With failIfExists an existing target makes it fail and stays
+// untouched. An existing target is replaced through a temporary copy beside
+// it that is renamed over it, so it stays whole when the copy fails; a new
+// target that cannot be completed is removed. The copy is never read-only,
+// and a read-only target is replaced like any other.
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists);
+// The temporary name a replacing copy uses beside its target.
+std::string TemporaryCopyName(const std::string& target);
+// Renames a file over target within one volume: nothing is copied, so it
+// needs no space and leaves nothing half-written. False when it cannot (on
+// another volume, among other reasons); the source is then untouched.
+bool RenameReplacing(const std::string& existing, const std::string& target);
 bool RemoveFile(const std::string& path);
+// True when another process holds the file so that it cannot be replaced or
+// deleted: a running program, or a file opened without sharing.
+bool FileInUse(const std::string& path);
+// The absolute form of a path (relative to the current folder); the text
+// unchanged when it cannot be resolved.
+std::string FullPath(const std::string& path);
+// The Windows folder, without a trailing "\".
+std::string WindowsFolder();
+
+// Longest file path and folder path (no trailing "\") that Windows accepts
+// without the long-path prefix.
+constexpr size_t kMaxFilePath = MAX_PATH - 1;
+constexpr size_t kMaxFolderPath = MAX_PATH - 13;
+
+// Holds a machine-wide named mutex while it lives.
+class MachineLock {
+public:
+    // Empty when another process holds it.
+    static std::unique_ptr<MachineLock> TryAcquire(const std::string& name);
+    ~MachineLock();
+    MachineLock(const MachineLock&) = delete;
+    MachineLock& operator=(const MachineLock&) = delete;
+
+private:
+    explicit MachineLock(HANDLE h) : h_(h) {}
+    HANDLE h_;
+};
 
 struct FolderEntry {
     std::string name;

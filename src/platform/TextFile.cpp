@@ -5,18 +5,64 @@
 
 namespace plat {
 
-void SaveLinesToFile(const StringList& lines, const std::string& path) {
-    FileHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) throw PlatformError(Format("Cannot create file %s", path.c_str()));
+namespace {
+
+std::wstring Widen(const std::string& ansi) {
+    if (ansi.empty()) return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
+    return w;
+}
+
+// The text in the console code page; false when a character has no exact
+// equivalent there (no best-fit substitutes: they would name another file).
+bool ToConsoleCodePage(const std::string& ansi, std::string& out) {
+    out.clear();
+    if (ansi.empty()) return true;
+    std::wstring w = Widen(ansi);
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, &usedDefault);
+    if (n <= 0 || usedDefault) return false;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                        &usedDefault);
+    return !usedDefault;
+}
+
+} // namespace
+
+bool FitsConsoleCodePage(const std::string& ansi) {
+    std::string ignored;
+    return ToConsoleCodePage(ansi, ignored);
+}
+
+void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage) {
     std::string text;
     for (const auto& l : lines) {
-        text += l;
+        if (codePage == CodePage::Console) {
+            std::string converted;
+            if (!ToConsoleCodePage(l, converted)) throw PlatformError(Format("Cannot write file %s", path.c_str()));
+            text += converted;
+        } else {
+            text += l;
+        }
         text += "\r\n";
     }
-    DWORD written = 0;
-    if (!text.empty() &&
-        (!WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()))
-        throw PlatformError(Format("Cannot write file %s", path.c_str()));
+    const std::string temp = path + ".~tv";
+    bool written = false;
+    {
+        FileHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f) throw PlatformError(Format("Cannot create file %s", path.c_str()));
+        DWORD n = 0;
+        written = text.empty() || (WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) &&
+                                   n == text.size() && FlushFileBuffers(f.get()));
+    }
+    if (!written || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temp.c_str());
+        throw PlatformError(Format(written ? "Cannot create file %s" : "Cannot write file %s", path.c_str()));
+    }
 }
 
 StringList SplitLines(const std::string& text) {
@@ -52,5 +98,17 @@ void WriteStdOutLine(const std::string& line) {
         !WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
         throw PlatformError("I/O error 103");
 }
+
+static void TryWriteLine(DWORD which, const std::string& line) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void TryWriteStdOutLine(const std::string& line) { TryWriteLine(STD_OUTPUT_HANDLE, line); }
+
+void WriteStdErrLine(const std::string& line) { TryWriteLine(STD_ERROR_HANDLE, line); }
 
 } // namespace plat

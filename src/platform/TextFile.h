@@ -6,9 +6,16 @@ namespace plat {
 
 using StringList = std::vector<std::string>;
 
-// Saves the lines as ANSI text, each ended by CR LF, replacing any file.
-// Raises "Cannot create file <path>" when the file cannot be created.
-void SaveLinesToFile(const StringList& lines, const std::string& path);
+enum class CodePage { Ansi, Console };
+
+// Saves the lines, each ended by CR LF, replacing any file. The text is
+// written to a temporary file beside it and renamed over it, so a failed save
+// leaves the previous file whole. With CodePage::Console the ANSI lines are
+// converted to the code page cmd reads batch files in (the OEM code page).
+// Raises "Cannot create file <path>" when the file cannot be saved.
+void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage = CodePage::Ansi);
+// True when the ANSI text can be written exactly in the console code page.
+bool FitsConsoleCodePage(const std::string& ansi);
 // Reads a text file into lines split at CR LF (or LF); a final line break
 // does not add an empty line. For tests and tools.
 StringList LoadLinesFromFile(const std::string& path);
@@ -18,5 +25,9 @@ StringList SplitLines(const std::string& text);
 // Writes one line to standard output; raises "I/O error 103" when the
 // process has no usable standard output.
 void WriteStdOutLine(const std::string& line);
+// Writes one line to standard output or standard error when the process has
+// one; failures are ignored.
+void TryWriteStdOutLine(const std::string& line);
+void WriteStdErrLine(const std::string& line);
 
 } // namespace plat

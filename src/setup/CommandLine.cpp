@@ -3,7 +3,7 @@
 #include "../engine/Installer.h"
 #include "../engine/OrvString.h"
 
-const char* const kUsageLines[13] = {
+const std::vector<std::string> kUsageLines = {
     "Tempovar Installer Parameters",
     "USAGE:",
     "setup.exe [--install] [--sourcepath <filepath>] [--destination <filepath>]",
@@ -16,6 +16,22 @@ const char* const kUsageLines[13] = {
     "      Specifies the location of the source files to install",
     "--destination [<filepath>]",
     "      Specifies the location of the Tempovar application directory",
+    "--silent",
+    "      Installs at once with no window and no message; the exit code tells the outcome",
+    "--passive",
+    "      Installs at once, showing the progress in the window, which then closes itself",
+    "--log <filepath>",
+    "      Also saves the log of the run to this file",
+    "--no-desktop",
+    "      Makes no shortcut to Tempovar on the desktop",
+    "--no-startup",
+    "      Does not start Tempovar automatically when Windows starts",
+    "--no-group",
+    "      Makes no program group",
+    "--group <folderpath>",
+    "      Specifies the program group folder",
+    "--all-users",
+    "      Makes the shortcuts for every user of this machine",
     "",
 };
 
@@ -24,7 +40,7 @@ void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTar
         const std::string& arg = args[i];
         const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
         if (arg == "-h" || arg == "--help") {
-            for (const char* line : kUsageLines) target.writeLine(line);
+            for (const auto& line : kUsageLines) target.writeLine(line);
             target.requestTerminate();
         } else if (arg == "--sourcepath") {
             target.installer->SourcePath = AddTrailingSlash(value);
@@ -33,4 +49,70 @@ void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTar
             if (target.installPathChanged) target.installPathChanged();
         }
     }
+}
+
+namespace {
+
+bool TakesValue(const std::string& a) {
+    return a == "--sourcepath" || a == "--destination" || a == "--log" || a == "--group";
+}
+
+bool IsFlag(const std::string& a) {
+    for (const char* f : {"-h", "--help", "--install", "--silent", "--passive", "--no-desktop", "--no-startup",
+                          "--no-group", "--all-users"})
+        if (a == f) return true;
+    return false;
+}
+
+} // namespace
+
+CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
+    CommandLineOptions o;
+    bool silent = false, passive = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool isValue = i > 1 && TakesValue(args[i - 1]);
+        const bool hasValue = i + 1 < args.size();
+        const std::string value = hasValue ? args[i + 1] : std::string();
+        // As with the other options, a value is examined in its own turn too.
+        if (TakesValue(a)) {
+            if (!hasValue) o.faults.push_back("the option " + a + " needs a value");
+            if (a == "--log") o.logFile = value;
+            if (a == "--group") o.group = value;
+        } else if (IsFlag(a)) {
+            if (a == "-h" || a == "--help") o.help = true;
+            if (a == "--silent") silent = true;
+            if (a == "--passive") passive = true;
+            if (a == "--no-desktop") o.noDesktop = true;
+            if (a == "--no-startup") o.noStartup = true;
+            if (a == "--no-group") o.noGroup = true;
+            if (a == "--all-users") o.allUsers = true;
+        } else if (!isValue) {
+            o.faults.push_back("unknown argument: " + a);
+        }
+    }
+    if (silent && passive) o.faults.push_back("--silent and --passive cannot be given together");
+    o.mode = silent ? RunMode::Silent : passive ? RunMode::Passive : RunMode::Window;
+    return o;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inArg = false, quoted = false;
+    for (char c : commandLine) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArg) args.push_back(current);
+            current.clear();
+            inArg = false;
+        } else {
+            current += c;
+            inArg = true;
+        }
+    }
+    if (inArg) args.push_back(current);
+    return args;
 }

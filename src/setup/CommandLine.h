@@ -1,12 +1,13 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class TInstaller;
 
 // The usage text, line by line.
-extern const char* const kUsageLines[13];
+extern const std::vector<std::string> kUsageLines;
 
 // What the command line acts on; kept apart from the window so it can be
 // examined without one.
@@ -21,3 +22,26 @@ struct CommandLineTarget {
 // comparison; an option's value is the next argument, which is then examined
 // in its own turn. Errors of writeLine propagate and end the examination.
 void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTarget& target);
+
+enum class RunMode { Window, Silent, Passive };
+
+// The deployment settings of a command line, read without acting on
+// anything. A value is the next argument, taken verbatim.
+struct CommandLineOptions {
+    RunMode mode = RunMode::Window;
+    bool help = false;
+    std::string logFile;                  // empty: no extra log
+    bool noDesktop = false;
+    bool noStartup = false;
+    bool noGroup = false;
+    bool allUsers = false;
+    std::optional<std::string> group;
+    // Unknown arguments, options without their value, both modes at once.
+    // Only the silent and passive modes refuse to run on them.
+    std::vector<std::string> faults;
+};
+CommandLineOptions ReadOptions(const std::vector<std::string>& args);
+
+// Splits a command line into arguments the way it reads to a user: blanks
+// separate, double quotes only group (a backslash is always a backslash).
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);

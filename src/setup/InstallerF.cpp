@@ -6,7 +6,6 @@
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
-#include "../plan/UpgradeUtils55.h"
 #include "CommandLine.h"
 #include "resource.h"
 
@@ -24,13 +23,9 @@ const char* const kWelcomeText =
 
 namespace {
 
-const char kDefaultInstallPath[] = "C:\\Program Files\\Orvanne Works\\Tempovar\\";
 const char kLayoutFolderText[] = "C:\\Program Files\\Orvanne Works\\Tempovar";
 const COLORREF kNavy = RGB(0, 0, 128);
 const COLORREF kWhite = RGB(255, 255, 255);
-const std::string kSeparator(58, '=');
-
-std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 } // namespace
 
@@ -60,7 +55,11 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
               .textColor = kWhite}),
       mLog({.parent = this, .align = Align::Client}),
       args_(args),
+      options_(ReadOptions(args)),
       timeSeparator_(plat::LocaleTimeSeparator()) {
+    cbDoDesktop.SetChecked(!options_.noDesktop);
+    cbStartWithWindows.SetChecked(!options_.noStartup);
+    cbDoProgramGroup.SetChecked(!options_.noGroup);
     sbRunAndClose.SetVisible(false);
     sbClose.SetVisible(false);
     pAdvanced.SetVisible(false);
@@ -73,6 +72,11 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
         // The window still opens, with whatever the start-up had set.
         plat::App().ShowException(e);
     }
+    if (options_.mode == RunMode::Passive && installer_ && !plat::App().Terminated()) {
+        // The run starts by itself once the window shows; the window takes no input.
+        EnableWindow(hwnd(), FALSE);
+        PostMessageA(hwnd(), WM_START_PASSIVE_RUN, 0, 0);
+    }
 }
 
 TFSetup::~TFSetup() = default;
@@ -83,11 +87,8 @@ TFSetup::State TFSetup::CurrentState() const {
 }
 
 void TFSetup::FormCreate() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string programFolder = AddTrailingSlash(plat::ExtractFolder(path));
-    installer_ = std::make_unique<TInstaller>(programFolder + "pac\\", kDefaultInstallPath);
-    installer_->ProgramGroup = AddTrailingSlash(GetStartMenuFolder(false)) + "Orvanne\\Tempovar\\";
+    installer_ = CreateDefaultInstaller();
+    installer_->ProgramGroup = DefaultProgramGroup(options_.allUsers, options_.group);
     installer_->DesktopPath.clear();
     eInstallPath.SetFieldText(installer_->InstallPath);
     eProgramGroup.SetFieldText(installer_->ProgramGroup);
@@ -98,6 +99,22 @@ void TFSetup::FormCreate() {
     target.writeLine = plat::WriteStdOutLine;
     target.requestTerminate = [] { plat::App().Terminate(); };
     ApplyCommandLine(args_, target);
+}
+
+LRESULT TFSetup::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_START_PASSIVE_RUN) {
+        // Whatever the outcome, the window closes itself; an error reaches
+        // standard error through the error box of an unattended run.
+        try {
+            sbGoClick();
+        } catch (...) {
+            Close();
+            throw;
+        }
+        Close();
+        return 0;
+    }
+    return Form::HandleMessage(msg, wp, lp);
 }
 
 void TFSetup::sbCancelClick() { Close(); }
@@ -116,9 +133,17 @@ void TFSetup::sbRunAndCloseClick() {
 }
 
 void TFSetup::AddLog(const std::string& message) {
+    if (activeRun_) {
+        activeRun_->AddLog(message);
+        return;
+    }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    batcher_.Add(plat::FormatLogTime(now, timeSeparator_) + ":  " + message);
+    ShowLine(plat::FormatLogTime(now, timeSeparator_) + ":  " + message);
+}
+
+void TFSetup::ShowLine(const std::string& line) {
+    batcher_.Add(line);
     if (batcher_.FlushDue()) FlushLog();
 }
 
@@ -131,123 +156,76 @@ void TFSetup::FlushLog() {
     batcher_.FlushDone(started);
 }
 
-void TFSetup::Shortcut(const std::string& folder, const char* link, const char* target, const char* name) {
-    installer_->CreateShortcut(folder, "", link, target, Quoted(name));
+RunChoices TFSetup::ChoicesFromWindow() {
+    RunChoices c;
+    c.installFolder = eInstallPath.FieldText();
+    c.groupFolder = eProgramGroup.FieldText();
+    c.doProgramGroup = cbDoProgramGroup.Checked();
+    c.doDesktop = cbDoDesktop.Checked();
+    c.startWithWindows = cbStartWithWindows.Checked();
+    c.allUsers = options_.allUsers;
+    return c;
 }
 
-bool TFSetup::InstallApplication() {
-    TInstaller& in = *installer_;
-    for (const char* f : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"}) in.InstallFile(f);
-    if (cbDoProgramGroup.Checked()) {
-        Shortcut(in.ProgramGroup, "Tempovar.lnk", "tempovar.exe", "Tempovar");
-        Shortcut(in.ProgramGroup, "Lap Timer.lnk", "tvtimer.exe", "Lap Timer");
-    }
-    if (cbDoDesktop.Checked()) Shortcut(in.DesktopPath, "Tempovar.lnk", "tempovar.exe", "Tempovar");
-    if (cbStartWithWindows.Checked())
-        Shortcut(AddTrailingSlash(GetStartupFolder(false)), "Tempovar.lnk", "tempovar.exe", "Tempovar");
-    return true;
+InstallRun TFSetup::NewRun() {
+    return InstallRun(*installer_, ChoicesFromWindow(), [this](const std::string& line) { ShowLine(line); });
 }
 
-bool TFSetup::InstallTools() {
-    TInstaller& in = *installer_;
-    for (const char* f : {"tvshift.exe", "TVPlaces.exe", "tvserver.exe"}) in.InstallFile(f);
-    if (cbDoProgramGroup.Checked()) {
-        Shortcut(in.ProgramGroup, "Shift Editor.lnk", "tvshift.exe", "Seasonal Clock Shift Editor");
-        Shortcut(in.ProgramGroup, "Places Editor.lnk", "TVPlaces.exe", "The Tempovar Places Editor");
-        Shortcut(in.ProgramGroup, "Clock Server.lnk", "tvserver.exe", "Tempomar Server");
-    }
-    return true;
+bool TFSetup::InstallApplication() { return NewRun().InstallApplication(); }
+
+bool TFSetup::InstallTools() { return NewRun().InstallTools(); }
+
+bool TFSetup::RunUpgrades() { return NewRun().RunUpgrades(); }
+
+bool TFSetup::InstallData() { return NewRun().InstallData(); }
+
+std::string CompletionMessage(const RunResult& result, const std::string& logFile) {
+    const std::string review = "You may review a log of this install later in:\r" + logFile;
+    if (result.failedCopies == 0) return "Install Complete\r" + review;
+    const std::string count = std::to_string(result.failedCopies);
+    return "Install finished with errors\r" + count + (result.failedCopies == 1 ? " file" : " files") +
+           " could not be copied.\r" + review;
 }
 
-bool TFSetup::RunUpgrades() {
-    UpgradeFrom55(*installer_);
-    return true;
-}
-
-bool TFSetup::InstallData() {
-    TInstaller& in = *installer_;
-    in.InstallFolder("map\\", true);
-    in.InstallFolder("sounds\\", true);
-    in.InstallFolder("loc-data\\", true);
-    in.InstallFolder("user-data\\", true);
-    in.InstallFolder("data\\", false);
-    in.InstallFile("Readme.txt");
-    in.InstallFileKeep("tempovar.conf");
-    in.InstallFile("License.txt");
-    in.InstallFile("UserGuide.pdf");
-    if (cbDoProgramGroup.Checked())
-        Shortcut(in.ProgramGroup, "Tempovar User Guide.lnk", "UserGuide.pdf", "Tempovar User Guide");
-    return true;
+void TFSetup::SaveRequestedLog(const InstallRun& run) {
+    if (!options_.logFile.empty()) plat::SaveLinesToFile(run.Lines(), options_.logFile);
 }
 
 void TFSetup::sbGoClick() {
     mLog.Clear();
     batcher_.Reset();
+    InstallRun run = NewRun();
+    run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
+    activeRun_ = &run;
+    RunResult result;
     try {
-        RunInstall();
-    } catch (...) {
+        result = run.Run();
+    } catch (const std::exception& e) {
+        exitCode_ = ExitCode::Failure;
+        // Unattended, nobody reads the box: the log keeps the reason.
+        if (options_.mode != RunMode::Window) run.AddLog(e.what());
+        activeRun_ = nullptr;
         FlushLog();
+        try {
+            SaveRequestedLog(run);
+        } catch (const std::exception& saveError) {
+            plat::WriteStdErrLine(saveError.what()); // the run's own error is the one to show
+        }
         throw;
     }
+    activeRun_ = nullptr;
+    exitCode_ = result.exitCode;
     FlushLog();
+    SaveRequestedLog(run);
+    if (result.finished)
+        ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log"));
+    else if (!result.refusal.empty())
+        plat::App().ShowException(plat::PlatformError(result.refusal));
     // Input that arrived while the run held the window is dropped, not
     // applied to the changed window.
     MSG m;
     while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
     while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
-}
-
-void TFSetup::RunInstall() {
-    TInstaller& in = *installer_;
-    in.OnLog = [this](const std::string& m) { AddLog(m); };
-    // Each run writes a script of its own lines only, even after a run that
-    // stopped at the install folder.
-    in.UninstallLines.clear();
-    SYSTEMTIME today;
-    GetLocalTime(&today);
-    in.AddUninstallLine("REM Tempovar Uninstaller");
-    in.AddUninstallLine("REM Created by Tempovar setup during install on " + plat::FormatIsoDate(today));
-    in.AddUninstallLine("TITLE Removing Tempovar");
-    in.AddUninstallLine("CLS");
-    AddLog("Starting Install");
-
-    in.InstallPath = AddTrailingSlash(eInstallPath.FieldText());
-    if (!in.CheckInstallPath()) return;
-
-    if (cbDoProgramGroup.Checked()) {
-        const std::string group = eProgramGroup.FieldText();
-        plat::CreateFolderChain(group);
-        in.ProgramGroup = AddTrailingSlash(group);
-        AddLog("Program Group: " + in.ProgramGroup);
-    } else {
-        in.ProgramGroup.clear();
-    }
-    in.DesktopPath = AddTrailingSlash(GetDesktopFolder(false));
-    AddLog("Desktop:       " + in.DesktopPath);
-
-    AddLog(kSeparator);
-    AddLog("Installing Application:");
-    InstallApplication();
-    AddLog(kSeparator);
-    AddLog("Installing Tools:");
-    InstallTools();
-    AddLog(kSeparator);
-    AddLog("Upgrades:");
-    RunUpgrades();
-    AddLog(kSeparator);
-    AddLog("Installing Data:");
-    InstallData();
-    AddLog(kSeparator);
-    AddLog("Creating Un-Installer");
-    in.AddUninstallDel(in.InstallPath + "install.log");
-    in.WriteUninstaller();
-    AddLog(kSeparator);
-    AddLog("Finished Install");
-
-    FlushLog();
-    const std::string logFile = in.InstallPath + "install.log";
-    plat::SaveLinesToFile(mLog.Lines(), logFile);
-    ShowCompleted("Install Complete\rYou may review a log of this install later in:\r" + logFile);
 }
 
 void TFSetup::ShowCompleted(const std::string& message) {

@@ -6,6 +6,8 @@
 #include "../engine/Installer.h"
 #include "../platform/Controls.h"
 #include "../platform/FolderField.h"
+#include "CommandLine.h"
+#include "InstallRun.h"
 #include "LogView.h"
 
 // The setup window: welcome text, the everyday choices, the advanced folder
@@ -21,6 +23,9 @@ public:
 
     TInstaller& Installer() { return *installer_; }
     State CurrentState() const;
+    // What the process ends with: the exit code of the last run, 0 when
+    // there was none.
+    int ExitCode() const { return exitCode_; }
 
     // Event handlers.
     void FormCreate();
@@ -62,15 +67,29 @@ public:
     plat::Panel Panel1;
     plat::Memo mLog;
 
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
 private:
-    void RunInstall();
+    RunChoices ChoicesFromWindow();
+    InstallRun NewRun();
+    void ShowLine(const std::string& line);
     void ShowCompleted(const std::string& message);
-    void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
+    void SaveRequestedLog(const InstallRun& run);
 
     std::vector<std::string> args_;
+    CommandLineOptions options_;
     std::unique_ptr<TInstaller> installer_;
+    InstallRun* activeRun_ = nullptr;
     LogBatcher batcher_;
     std::string timeSeparator_;
+    int exitCode_ = ExitCode::Success;
 };
+
+// The message that starts a passive run once the window shows.
+constexpr UINT WM_START_PASSIVE_RUN = WM_APP + 1;
+
+// The completed state's message for a finished run.
+std::string CompletionMessage(const RunResult& result, const std::string& logFile);
 
 extern const char* const kWelcomeText;

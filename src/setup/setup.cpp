@@ -1,7 +1,12 @@
 #include <windows.h>
 
+#include <exception>
+
 #include "../platform/Application.h"
-#include "InstallerF.h"
+#include "../platform/TextFile.h"
+#include "CommandLine.h"
+#include "InstallRun.h"
+#include "SetupMain.h"
 
 namespace {
 
@@ -19,9 +24,20 @@ void RestrictDllSearch() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictDllSearch();
-    plat::Application app;
-    std::vector<std::string> args(__argv, __argv + __argc);
-    TFSetup form(args);
-    app.Run(form);
-    return 0;
+    // Double quotes only group: "C:\Temp Dir\" is the folder it reads as.
+    const std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    // Nothing may leave through std::terminate: a failure ends with a
+    // message and an exit code that says so.
+    try {
+        plat::Application app;
+        return RunSetup(app, args);
+    } catch (const std::exception& e) {
+        if (ReadOptions(args).mode == RunMode::Silent)
+            plat::WriteStdErrLine(e.what());
+        else
+            MessageBoxA(nullptr, e.what(), "setup", MB_OK | MB_ICONERROR);
+    } catch (...) {
+        plat::WriteStdErrLine("setup: unexpected error");
+    }
+    return ExitCode::Failure;
 }

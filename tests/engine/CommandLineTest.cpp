@@ -31,6 +31,7 @@ Outcome Apply(std::vector<std::string> args) {
 } // namespace
 
 TEST(CommandLine, ExaminesEachPositionExactly) {
+    const int kUsageCount = static_cast<int>(kUsageLines.size());
     const std::string src = "C:\\dist\\pac\\", dst = "C:\\Program Files\\Orvanne Works\\Tempovar\\";
     struct Case {
         std::vector<std::string> args;
@@ -46,8 +47,8 @@ TEST(CommandLine, ExaminesEachPositionExactly) {
         {{"--DESTINATION", "D:\\x", "-H", "--Help"}, src, dst, 0, 0, 0},
         // A value is examined in its own turn.
         {{"--sourcepath", "--destination", "D:\\x"}, "--destination\\", "D:\\x\\", 0, 0, 1},
-        {{"--help", "--destination", "D:\\x", "-h"}, src, "D:\\x\\", 26, 2, 1},
-        {{"--sourcepath", "-h"}, "-h\\", dst, 13, 1, 0},
+        {{"--help", "--destination", "D:\\x", "-h"}, src, "D:\\x\\", 2 * kUsageCount, 2, 1},
+        {{"--sourcepath", "-h"}, "-h\\", dst, kUsageCount, 1, 0},
         // An option in last place takes an empty value.
         {{"--destination"}, src, "", 0, 0, 1},
         {{"--destination", "D:\\a", "--destination", "D:\\b"}, src, "D:\\b\\", 0, 0, 2},
@@ -64,12 +65,90 @@ TEST(CommandLine, ExaminesEachPositionExactly) {
     }
 }
 
-TEST(CommandLine, UsageTextIsThirteenLines) {
-    EXPECT_STREQ("Tempovar Installer Parameters", kUsageLines[0]);
-    EXPECT_STREQ("", kUsageLines[3]);
-    EXPECT_STREQ("      Request this information", kUsageLines[5]);
-    EXPECT_STREQ("--destination [<filepath>]", kUsageLines[10]);
-    EXPECT_STREQ("", kUsageLines[12]);
+TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions) {
+    const std::vector<std::string> first{
+        "Tempovar Installer Parameters",
+        "USAGE:",
+        "setup.exe [--install] [--sourcepath <filepath>] [--destination <filepath>]",
+        "",
+        "-h, --help",
+        "      Request this information",
+        "--install",
+        "      Use the installer in install mode (GUI) <DEFAULT>",
+        "--sourcepath <filepath>",
+        "      Specifies the location of the source files to install",
+        "--destination [<filepath>]",
+        "      Specifies the location of the Tempovar application directory"};
+    ASSERT_GT(kUsageLines.size(), first.size());
+    EXPECT_EQ(first, std::vector<std::string>(kUsageLines.begin(), kUsageLines.begin() + 12));
+    EXPECT_EQ("", kUsageLines.back());
+    // Each new option: its line, then its description indented by six blanks.
+    const std::vector<std::string> rest(kUsageLines.begin() + 12, kUsageLines.end() - 1);
+    ASSERT_EQ(0u, rest.size() % 2);
+    std::vector<std::string> options;
+    for (size_t i = 0; i < rest.size(); i += 2) {
+        options.push_back(rest[i].substr(0, rest[i].find(' ')));
+        EXPECT_EQ("      ", rest[i + 1].substr(0, 6)) << rest[i + 1];
+        EXPECT_NE(' ', rest[i + 1][6]) << rest[i + 1];
+    }
+    EXPECT_EQ((std::vector<std::string>{"--silent", "--passive", "--log", "--no-desktop", "--no-startup", "--no-group",
+                                        "--group", "--all-users"}),
+              options);
+}
+
+TEST(CommandLine, ReadsTheDeploymentOptionsAndTheirFaults) {
+    struct Case {
+        std::vector<std::string> args;
+        RunMode mode;
+        size_t faults;
+        std::string log, group;
+        bool noDesktop, noStartup, noGroup, allUsers;
+    };
+    const Case cases[] = {
+        {{}, RunMode::Window, 0, "", "<none>", false, false, false, false},
+        {{"--silent", "--log", "C:\\l.txt"}, RunMode::Silent, 0, "C:\\l.txt", "<none>", false, false, false, false},
+        {{"--passive", "--no-desktop", "--no-startup", "--no-group"}, RunMode::Passive, 0, "", "<none>", true, true,
+         true, false},
+        {{"--silent", "--group", "D:\\G", "--all-users", "--install"}, RunMode::Silent, 0, "", "D:\\G", false, false,
+         false, true},
+        // Values are taken verbatim and are no unknown arguments.
+        {{"--sourcepath", "x y", "--destination", "--silent"}, RunMode::Silent, 0, "", "<none>", false, false, false,
+         false},
+        {{"--silent", "--bogus"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
+        {{"--silent", "--SILENT"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
+        {{"--silent", "--log"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
+        {{"--silent", "--passive"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
+        {{"unknown", "--group"}, RunMode::Window, 2, "", "", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "setup.exe");
+        CommandLineOptions o = ReadOptions(args);
+        EXPECT_EQ(c.mode, o.mode) << shown;
+        EXPECT_EQ(c.faults, o.faults.size()) << shown;
+        EXPECT_EQ(c.log, o.logFile) << shown;
+        EXPECT_EQ(c.group, o.group.value_or("<none>")) << shown;
+        EXPECT_EQ(c.noDesktop, o.noDesktop) << shown;
+        EXPECT_EQ(c.noStartup, o.noStartup) << shown;
+        EXPECT_EQ(c.noGroup, o.noGroup) << shown;
+        EXPECT_EQ(c.allUsers, o.allUsers) << shown;
+    }
+}
+
+TEST(CommandLine, SplitsSoThatQuotesOnlyGroup) {
+    using Args = std::vector<std::string>;
+    struct Case { const char* line; Args args; };
+    const Case cases[] = {
+        {R"(setup.exe --destination "C:\Temp Dir\" --install)", {"setup.exe", "--destination", "C:\\Temp Dir\\", "--install"}},
+        {R"("C:\dist dir\setup.exe"  -h)", {"C:\\dist dir\\setup.exe", "-h"}},
+        {R"(setup.exe C:\a\ b\\c)", {"setup.exe", "C:\\a\\", "b\\\\c"}},
+        {R"(setup.exe --group "" x)", {"setup.exe", "--group", "", "x"}},
+        {R"(setup.exe a"b c"d	e)", {"setup.exe", "ab cd", "e"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.args, SplitCommandLine(c.line)) << c.line;
 }
 
 TEST(CommandLine, UnusableOutputEndsTheExamination) {

@@ -53,5 +53,7 @@ TEST_F(InstallerFixture, UpgradeNeverReplacesDataTheUserAlreadyHas) {
     EXPECT_EQ("stray 5.5 file", ReadText(Dst("data\\tvclocks.tvd"))) << "files data\\ lacks still move";
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
                                    "Keeping File: data\\tempovar.conf, tempovar.conf left in place"));
-    EXPECT_EQ((StringList{Del(Dst("data\\tempovar.conf")), Del(Dst("data\\tvclocks.tvd"))}), inst.UninstallLines);
+    // The copy left in place has its own line, so the uninstaller removes it too.
+    EXPECT_EQ((StringList{Del(Dst("data\\tempovar.conf")), Del(Dst("tempovar.conf")), Del(Dst("data\\tvclocks.tvd"))}),
+              inst.UninstallLines);
 }

@@ -1,0 +1,257 @@
+#include "InstallRun.h"
+
+#include "../engine/OrvFiles.h"
+#include "../engine/OrvString.h"
+#include "../platform/FileSystem.h"
+#include "../platform/LocalTime.h"
+#include "../plan/UpgradeUtils55.h"
+
+#include <algorithm>
+
+const char* const kRunMutexName = "Global\\OrvanneWorks.Tempovar.SetupRun";
+
+namespace {
+
+const char kDefaultInstallPath[] = "C:\\Program Files\\Orvanne Works\\Tempovar\\";
+const std::string kSeparator(58, '=');
+
+const char* const kApplicationFiles[] = {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"};
+const char* const kToolFiles[] = {"tvshift.exe", "TVPlaces.exe", "tvserver.exe"};
+const char* const kReplacedFolders[] = {"map\\", "sounds\\", "loc-data\\", "user-data\\"};
+const char kKeptFolder[] = "data\\";
+const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pdf"};
+// Written by the run itself; the longest of them also has a temporary name.
+const char* const kRunFiles[] = {"uninstall.bat", "install.log"};
+const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Editor.lnk", "Places Editor.lnk",
+                                   "Clock Server.lnk", "Tempovar User Guide.lnk", "UnInstall Tempovar.lnk"};
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(), static_cast<int>(prefix.size()),
+                          prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+// "C:\" or "\\server\share\": a folder whose whole content belongs to others.
+bool IsDriveRoot(const std::string& folder) {
+    const std::string dir = plat::ExcludeTrailingSeparator(folder);
+    if (dir.size() <= 2) return true;
+    if (dir.rfind("\\\\", 0) == 0) return std::count(dir.begin() + 2, dir.end(), '\\') <= 1;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<TInstaller> CreateDefaultInstaller() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string programFolder = AddTrailingSlash(plat::ExtractFolder(path));
+    return std::make_unique<TInstaller>(programFolder + "pac\\", kDefaultInstallPath);
+}
+
+std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group) {
+    if (group) return AddTrailingSlash(*group);
+    return AddTrailingSlash(GetStartMenuFolder(allUsers)) + "Orvanne\\Tempovar\\";
+}
+
+InstallRun::InstallRun(TInstaller& installer, RunChoices choices, LineSink onLine)
+    : in_(installer), choices_(std::move(choices)), onLine_(std::move(onLine)),
+      timeSeparator_(plat::LocaleTimeSeparator()) {}
+
+void InstallRun::AddLog(const std::string& message) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    lines_.push_back(plat::FormatLogTime(now, timeSeparator_) + ":  " + message);
+    if (onLine_) onLine_(lines_.back());
+}
+
+RunResult InstallRun::Refuse(int exitCode, const std::string& why, bool tellAtOnce) {
+    AddLog(why);
+    AddLog("Install Terminated!");
+    RunResult r;
+    r.exitCode = exitCode;
+    if (tellAtOnce) r.refusal = why;
+    return r;
+}
+
+std::string InstallRun::StartupFolder() const { return AddTrailingSlash(GetStartupFolder(choices_.allUsers)); }
+
+std::optional<std::string> InstallRun::UnsuitableInstallFolder() const {
+    const std::string& folder = in_.InstallPath;
+    if (folder.empty()) return std::nullopt; // the folder creation reports it
+    if (IsDriveRoot(folder)) return "Will not install into the root of a drive: " + folder;
+    const std::string windows = AddTrailingSlash(plat::WindowsFolder());
+    if (windows.size() > 1 && StartsWithNoCase(AddTrailingSlash(folder), windows))
+        return "Will not install into the Windows folder: " + folder;
+    return std::nullopt;
+}
+
+std::optional<std::string> InstallRun::PathOverLimit() const {
+    const std::string& inst = in_.InstallPath;
+    std::vector<std::string> folders{inst}, files;
+    for (const char* f : kRunFiles) files.push_back(inst + f);
+    for (const char* f : kApplicationFiles) files.push_back(inst + f);
+    for (const char* f : kToolFiles) files.push_back(inst + f);
+    for (const char* f : kDocumentFiles) files.push_back(inst + f);
+    files.push_back(inst + "tempovar.conf");
+    for (const auto& n : UpgradeTouchedFiles55()) files.push_back(inst + n);
+    std::vector<std::string> payloadFolders(std::begin(kReplacedFolders), std::end(kReplacedFolders));
+    payloadFolders.push_back(kKeptFolder);
+    for (const auto& sub : payloadFolders) {
+        folders.push_back(inst + sub);
+        std::vector<TreeEntry> tree;
+        ListTree(in_.SourcePath + sub, tree);
+        for (const auto& e : tree) (e.isFolder ? folders : files).push_back(inst + sub + e.relativePath);
+    }
+    std::vector<std::string> links;
+    if (choices_.doProgramGroup) {
+        const std::string group = AddTrailingSlash(choices_.groupFolder);
+        folders.push_back(group);
+        for (const char* l : kGroupLinks) links.push_back(group + l);
+    }
+    if (choices_.doDesktop) links.push_back(AddTrailingSlash(GetDesktopFolder(choices_.allUsers)) + "Tempovar.lnk");
+    if (choices_.startWithWindows) links.push_back(StartupFolder() + "Tempovar.lnk");
+
+    // A replaced file is first copied to a longer temporary name beside it.
+    const size_t extra = plat::TemporaryCopyName("").size();
+    for (const auto& f : folders)
+        if (plat::ExcludeTrailingSeparator(f).size() > plat::kMaxFolderPath) return f;
+    for (const auto& f : files)
+        if (f.size() + extra > plat::kMaxFilePath) return f;
+    for (const auto& l : links)
+        if (l.size() > plat::kMaxFilePath) return l;
+    return std::nullopt;
+}
+
+std::optional<std::string> InstallRun::FileHeldOpen() const {
+    const std::string& inst = in_.InstallPath;
+    std::vector<std::string> names(std::begin(kRunFiles), std::end(kRunFiles));
+    for (const char* f : kApplicationFiles) names.push_back(f);
+    for (const char* f : kToolFiles) names.push_back(f);
+    for (const char* f : kDocumentFiles) names.push_back(f);
+    for (const auto& n : UpgradeTouchedFiles55()) names.push_back(n);
+    for (const char* sub : kReplacedFolders) {
+        std::vector<TreeEntry> tree;
+        ListTree(in_.SourcePath + sub, tree);
+        for (const auto& e : tree)
+            if (!e.isFolder) names.push_back(sub + e.relativePath);
+    }
+    for (const auto& n : names)
+        if (plat::FileExists(inst + n) && plat::FileInUse(inst + n)) return inst + n;
+    return std::nullopt;
+}
+
+RunResult InstallRun::Run() {
+    TInstaller& in = in_;
+    lines_.clear();
+    in.OnLog = [this](const std::string& m) { AddLog(m); };
+    // Each run writes a script of its own lines only, even after a run that
+    // stopped at the install folder.
+    in.UninstallLines.clear();
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    in.AddUninstallLine("REM Tempovar Uninstaller");
+    in.AddUninstallLine("REM Created by Tempovar setup during install on " + plat::FormatIsoDate(today));
+    in.AddUninstallLine("TITLE Removing Tempovar");
+    in.AddUninstallLine("CLS");
+    AddLog("Starting Install");
+    const size_t errorsBefore = in.Errors.size();
+
+    // A relative folder would make relative script lines and shortcuts.
+    const std::string folder = plat::FullPath(choices_.installFolder);
+    if (folder != choices_.installFolder && onInstallFolderResolved) onInstallFolderResolved(folder);
+    in.InstallPath = AddTrailingSlash(folder);
+
+    // Checks before anything is changed.
+    auto lock = plat::MachineLock::TryAcquire(kRunMutexName);
+    if (!lock)
+        return Refuse(ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished", true);
+    if (!plat::FolderExists(in.SourcePath) || !plat::FileExists(in.SourcePath + "tempovar.exe"))
+        return Refuse(ExitCode::NoPayload, "Installation files not found: " + in.SourcePath + "tempovar.exe", true);
+    if (auto why = UnsuitableInstallFolder()) return Refuse(ExitCode::Failure, *why, false);
+    if (auto path = PathOverLimit()) return Refuse(ExitCode::Failure, "Path too long for Windows: " + *path, false);
+    if (auto file = FileHeldOpen())
+        return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
+
+    RunResult result;
+    if (!in.CheckInstallPath()) return result;
+
+    if (choices_.doProgramGroup) {
+        const std::string& group = choices_.groupFolder;
+        plat::CreateFolderChain(group);
+        in.ProgramGroup = AddTrailingSlash(group);
+        AddLog("Program Group: " + in.ProgramGroup);
+    } else {
+        in.ProgramGroup.clear();
+    }
+    in.DesktopPath = AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
+    AddLog("Desktop:       " + in.DesktopPath);
+
+    AddLog(kSeparator);
+    AddLog("Installing Application:");
+    InstallApplication();
+    AddLog(kSeparator);
+    AddLog("Installing Tools:");
+    InstallTools();
+    AddLog(kSeparator);
+    AddLog("Upgrades:");
+    RunUpgrades();
+    AddLog(kSeparator);
+    AddLog("Installing Data:");
+    InstallData();
+    AddLog(kSeparator);
+    AddLog("Creating Un-Installer");
+    in.AddUninstallDel(in.InstallPath + "install.log");
+    in.WriteUninstaller();
+    AddLog(kSeparator);
+    AddLog("Finished Install");
+
+    plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
+    result.finished = true;
+    result.failedCopies = in.Errors.size() - errorsBefore;
+    result.exitCode = result.failedCopies ? ExitCode::Failure : ExitCode::Success;
+    return result;
+}
+
+void InstallRun::Shortcut(const std::string& folder, const char* link, const char* target, const char* name) {
+    in_.CreateShortcut(folder, "", link, target, Quoted(name));
+}
+
+bool InstallRun::InstallApplication() {
+    for (const char* f : kApplicationFiles) in_.InstallFile(f);
+    if (choices_.doProgramGroup) {
+        Shortcut(in_.ProgramGroup, "Tempovar.lnk", "tempovar.exe", "Tempovar");
+        Shortcut(in_.ProgramGroup, "Lap Timer.lnk", "tvtimer.exe", "Lap Timer");
+    }
+    if (choices_.doDesktop) Shortcut(in_.DesktopPath, "Tempovar.lnk", "tempovar.exe", "Tempovar");
+    if (choices_.startWithWindows) Shortcut(StartupFolder(), "Tempovar.lnk", "tempovar.exe", "Tempovar");
+    return true;
+}
+
+bool InstallRun::InstallTools() {
+    for (const char* f : kToolFiles) in_.InstallFile(f);
+    if (choices_.doProgramGroup) {
+        Shortcut(in_.ProgramGroup, "Shift Editor.lnk", "tvshift.exe", "Seasonal Clock Shift Editor");
+        Shortcut(in_.ProgramGroup, "Places Editor.lnk", "TVPlaces.exe", "The Tempovar Places Editor");
+        Shortcut(in_.ProgramGroup, "Clock Server.lnk", "tvserver.exe", "Tempomar Server");
+    }
+    return true;
+}
+
+bool InstallRun::RunUpgrades() {
+    UpgradeFrom55(in_);
+    return true;
+}
+
+bool InstallRun::InstallData() {
+    for (const char* sub : kReplacedFolders) in_.InstallFolder(sub, true);
+    in_.InstallFolder(kKeptFolder, false);
+    in_.InstallFile("Readme.txt");
+    in_.InstallFileKeep("tempovar.conf");
+    in_.InstallFile("License.txt");
+    in_.InstallFile("UserGuide.pdf");
+    if (choices_.doProgramGroup)
+        Shortcut(in_.ProgramGroup, "Tempovar User Guide.lnk", "UserGuide.pdf", "Tempovar User Guide");
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../engine/Installer.h"
+#include "../platform/TextFile.h"
+
+// What a run installs: the window's fields and boxes when Go is pressed, or
+// the command line's choices in a silent run.
+struct RunChoices {
+    std::string installFolder; // as the user gave it; the run makes it absolute
+    std::string groupFolder;
+    bool doProgramGroup = true;
+    bool doDesktop = true;
+    bool startWithWindows = true;
+    bool allUsers = false; // shortcuts in the machine's common folders
+};
+
+// Exit codes of an unattended run, as Windows Installer gives them.
+namespace ExitCode {
+constexpr int Success = 0;
+constexpr int FileInUse = 32;       // ERROR_SHARING_VIOLATION
+constexpr int Failure = 1603;       // ERROR_INSTALL_FAILURE
+constexpr int NoPayload = 1612;     // ERROR_INSTALL_SOURCE_ABSENT
+constexpr int AnotherRun = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int BadCommandLine = 1639; // ERROR_INVALID_COMMAND_LINE
+} // namespace ExitCode
+
+struct RunResult {
+    int exitCode = ExitCode::Failure;
+    bool finished = false;   // reached "Finished Install"
+    size_t failedCopies = 0; // entries this run added to the installer's Errors
+    // Why the run did not start, when a check before any change refused it
+    // in a way the user must be told of at once; empty otherwise.
+    std::string refusal;
+};
+
+// The install run behind Go, and behind a silent run: the checks, the
+// stages in their order, the uninstaller and the log. It needs no window.
+class InstallRun {
+public:
+    using LineSink = std::function<void(const std::string& line)>;
+
+    // onLine receives every timestamped line as it is logged.
+    InstallRun(TInstaller& installer, RunChoices choices, LineSink onLine);
+
+    // The whole run. Platform errors propagate as they arise; what was logged
+    // until then stays in Lines().
+    RunResult Run();
+    // Called with the absolute install folder when the given text was not.
+    std::function<void(const std::string& folder)> onInstallFolderResolved;
+
+    // One timestamped line.
+    void AddLog(const std::string& message);
+    // The lines of this run, as install.log holds them.
+    const plat::StringList& Lines() const { return lines_; }
+
+    // Stages of the install plan.
+    bool InstallApplication();
+    bool InstallTools();
+    bool RunUpgrades();
+    bool InstallData();
+
+private:
+    RunResult Refuse(int exitCode, const std::string& why, bool tellAtOnce);
+    std::optional<std::string> UnsuitableInstallFolder() const;
+    std::optional<std::string> PathOverLimit() const;
+    std::optional<std::string> FileHeldOpen() const;
+    std::string StartupFolder() const;
+    void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
+
+    TInstaller& in_;
+    RunChoices choices_;
+    LineSink onLine_;
+    std::string timeSeparator_;
+    plat::StringList lines_;
+};
+
+// The name of the machine-wide mutex every run holds while it runs.
+extern const char* const kRunMutexName;
+
+// A new installer with the start-up's defaults: the payload in "pac" beside
+// the program and the default install folder.
+std::unique_ptr<TInstaller> CreateDefaultInstaller();
+// The program-group folder of the start-up: group when given, otherwise
+// "Orvanne\Tempovar\" in the user's start menu (the machine's with allUsers).
+std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group);

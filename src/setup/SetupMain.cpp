@@ -1,0 +1,80 @@
+#include "SetupMain.h"
+
+#include "../platform/Application.h"
+#include "../platform/PlatformError.h"
+#include "CommandLine.h"
+#include "InstallRun.h"
+#include "InstallerF.h"
+
+#include <memory>
+
+namespace {
+
+// --silent: the start-up and the run of Go, with no window at all.
+int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& options) {
+    std::unique_ptr<TInstaller> installer = CreateDefaultInstaller();
+    bool helpShown = false;
+    try {
+        installer->ProgramGroup = DefaultProgramGroup(options.allUsers, options.group);
+        CommandLineTarget target;
+        target.installer = installer.get();
+        target.writeLine = plat::WriteStdOutLine;
+        target.requestTerminate = [&] { helpShown = true; };
+        ApplyCommandLine(args, target);
+    } catch (const std::exception& e) {
+        plat::WriteStdErrLine(e.what());
+        return ExitCode::Failure;
+    }
+    if (helpShown) return ExitCode::Success;
+
+    RunChoices choices;
+    choices.installFolder = installer->InstallPath;
+    choices.groupFolder = installer->ProgramGroup;
+    choices.doProgramGroup = !options.noGroup;
+    choices.doDesktop = !options.noDesktop;
+    choices.startWithWindows = !options.noStartup;
+    choices.allUsers = options.allUsers;
+    InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
+    RunResult result;
+    try {
+        result = run.Run();
+        if (!result.refusal.empty()) plat::WriteStdErrLine(result.refusal);
+    } catch (const std::exception& e) {
+        run.AddLog(e.what());
+        plat::WriteStdErrLine(e.what());
+        result.exitCode = ExitCode::Failure;
+    }
+    if (!options.logFile.empty()) {
+        try {
+            plat::SaveLinesToFile(run.Lines(), options.logFile);
+        } catch (const std::exception& e) {
+            plat::WriteStdErrLine(e.what());
+        }
+    }
+    return result.exitCode;
+}
+
+} // namespace
+
+int RunSetup(plat::Application& app, const std::vector<std::string>& args) {
+    const CommandLineOptions options = ReadOptions(args);
+    if (options.mode != RunMode::Window) {
+        // Unattended: nobody is there to close a box.
+        app.errorBox = [](const std::string& text, const std::string&) { plat::WriteStdErrLine(text); };
+        if (!options.faults.empty()) {
+            for (const auto& f : options.faults) plat::WriteStdErrLine(app.Title() + ": " + f);
+            return ExitCode::BadCommandLine;
+        }
+    }
+    if (options.mode == RunMode::Silent) return RunSilent(args, options);
+
+    std::unique_ptr<TFSetup> form;
+    try {
+        form = std::make_unique<TFSetup>(args);
+    } catch (const std::exception& e) {
+        app.ShowException(e);
+        return ExitCode::Failure;
+    }
+    app.Run(*form);
+    return form->ExitCode();
+}

@@ -1,0 +1,241 @@
+// The checks a run makes before it changes anything, its exit codes, and the
+// unattended options as the window shows them.
+#include "RunFixture.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "setup/InstallRun.h"
+#include "setup/SetupMain.h"
+
+#include <thread>
+
+using plat::StringList;
+using State = TFSetup::State;
+
+namespace {
+
+// Holds a file as a running program or an exclusive reader would.
+plat::FileHandle HoldExclusively(const std::string& path) {
+    return plat::FileHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+} // namespace
+
+TEST_F(RunFixture, UnsuitableInstallFoldersAreRefusedBeforeAnythingIsCreated) {
+    const std::string windows = plat::WindowsFolder();
+    // 247 characters: the longest folder Windows creates, too long for the folders inside it.
+    std::string longFolder = t / "long-";
+    longFolder += std::string(247 - longFolder.size(), 'a');
+    struct Case { std::string field, why, created; };
+    const Case cases[] = {
+        {"C:\\", "Will not install into the root of a drive: C:\\", ""},
+        {windows, "Will not install into the Windows folder: " + windows + "\\", ""},
+        {windows + "\\system32\\tvtest", "Will not install into the Windows folder: " + windows + "\\system32\\tvtest\\",
+         windows + "\\system32\\tvtest"},
+        {longFolder, "Path too long for Windows: " + longFolder + "\\map\\", longFolder},
+    };
+    TFSetup& f = OpenForRun();
+    for (const auto& c : cases) {
+        f.eInstallPath.SetFieldText(c.field);
+        f.sbGo.Click();
+        EXPECT_TRUE(errors.empty()) << c.field << ": refused without a box, as an uncreatable folder is";
+        EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.field;
+        EXPECT_EQ(State::Initial, f.CurrentState()) << c.field;
+        EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << c.field;
+        if (!c.created.empty()) {
+            EXPECT_FALSE(PathExists(c.created)) << c.field;
+        }
+    }
+    EXPECT_FALSE(PathExists(group)) << "no program group either";
+}
+
+TEST_F(RunFixture, ARelativeInstallFolderIsTakenFromTheCurrentFolder) {
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(t.path().c_str());
+    TFSetup& f = Open({"--sourcepath", pac, "--destination", "Tempovar"});
+    f.eProgramGroup.SetFieldText(group);
+    f.sbGo.Click();
+    SetCurrentDirectoryA(saved);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const std::string absolute = t / "Tempovar\\";
+    EXPECT_EQ(t / "Tempovar\\", f.eInstallPath.FieldText()) << "the field shows the full path";
+    EXPECT_EQ(absolute, f.Installer().InstallPath);
+    StringList script = plat::LoadLinesFromFile(absolute + "uninstall.bat");
+    EXPECT_EQ(Del(absolute + "tempovar.exe"), script.at(4));
+    EXPECT_EQ(Rmdir(absolute), script.back());
+    EXPECT_EQ("Install Complete\rYou may review a log of this install later in:\r" + absolute + "install.log",
+              f.lIntro.Text());
+}
+
+TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
+    // A first install, then a new payload that the refused runs must not bring in.
+    Open({"--sourcepath", pac, "--destination", inst}).sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    form.reset();
+    const StringList scriptBefore = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    for (const char* n : kPayloadFiles) WriteText(pac + n, "payload v2");
+
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> arrange; // returns the undo
+        int exitCode;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"program running from the install folder",
+         [&] {
+             auto held = std::make_shared<plat::FileHandle>(HoldExclusively(inst + "tempovar.exe"));
+             return [held] { held->reset(); };
+         },
+         ExitCode::FileInUse, "File in use, close the program that holds it: " + inst + "tempovar.exe"},
+        {"data file of a replaced folder held open",
+         [&] {
+             auto held = std::make_shared<plat::FileHandle>(HoldExclusively(inst + "map\\map.dat"));
+             return [held] { held->reset(); };
+         },
+         ExitCode::FileInUse, "File in use, close the program that holds it: " + inst + "map\\map.dat"},
+        {"payload without tempovar.exe",
+         [&] {
+             MoveFileA((pac + "tempovar.exe").c_str(), (pac + "moved.exe").c_str());
+             return [&] { MoveFileA((pac + "moved.exe").c_str(), (pac + "tempovar.exe").c_str()); };
+         },
+         ExitCode::NoPayload, "Installation files not found: " + pac + "tempovar.exe"},
+        {"another run under way",
+         [&] {
+             // Held by another thread, as another process would.
+             auto release = std::make_shared<plat::FileHandle>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+             auto held = std::make_shared<plat::FileHandle>(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+             auto holder = std::make_shared<std::thread>([release, held] {
+                 auto lock = plat::MachineLock::TryAcquire(kRunMutexName);
+                 SetEvent(held->get());
+                 WaitForSingleObject(release->get(), INFINITE);
+             });
+             WaitForSingleObject(held->get(), 10000);
+             return [release, holder] {
+                 SetEvent(release->get());
+                 holder->join();
+             };
+         },
+         ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        TFSetup& f = Open({"--sourcepath", pac, "--destination", inst});
+        auto undo = c.arrange();
+        f.sbGo.Click();
+        undo();
+        EXPECT_EQ((StringList{c.why + "."}), errors) << c.what;
+        EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.what;
+        EXPECT_EQ(c.exitCode, f.ExitCode()) << c.what;
+        EXPECT_EQ(State::Initial, f.CurrentState()) << c.what;
+        for (const char* n : kPayloadFiles) EXPECT_EQ(std::string("payload ") + n, ReadText(inst + n)) << c.what;
+        EXPECT_EQ(scriptBefore, plat::LoadLinesFromFile(inst + "uninstall.bat")) << c.what;
+        form.reset();
+    }
+    // Nothing held any more: the same window's Go now installs.
+    errors.clear();
+    TFSetup& f = Open({"--sourcepath", pac, "--destination", inst});
+    f.sbGo.Click();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    EXPECT_EQ("payload v2", ReadText(inst + "tempovar.exe"));
+}
+
+TEST_F(RunFixture, FailedCopiesNeverReadAsSuccess) {
+    DeleteFileA((pac + "tvlib.dll").c_str());
+    DeleteFileA((pac + "Readme.txt").c_str());
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_EQ("Install finished with errors\r2 files could not be copied.\rYou may review a log of this install later "
+              "in:\r" + inst + "install.log",
+              f.lIntro.Text());
+    EXPECT_EQ(ExitCode::Failure, f.ExitCode());
+    EXPECT_EQ("Finished Install", LogMessages().back());
+}
+
+TEST_F(RunFixture, AReadOnlyPayloadFileInstallsWritableAndIsReplacedNextTime) {
+    SetFileAttributesA((pac + "tempovar.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    OpenForRun().sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_FALSE(GetFileAttributesA((inst + "tempovar.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
+    form.reset();
+    SetFileAttributesA((pac + "tempovar.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteText(pac + "tempovar.exe", "payload v2");
+    SetFileAttributesA((pac + "tempovar.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    EXPECT_EQ("payload v2", ReadText(inst + "tempovar.exe"));
+    SetFileAttributesA((pac + "tempovar.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(RunFixture, TheRequestedLogHoldsTheRunsLinesAlsoWhenItEndsEarly) {
+    const std::string extra = t / "logs\\run.log";
+    CreateDirectoryA((t / "logs").c_str(), nullptr);
+    WriteText(t / "blocker", "a file");
+    TFSetup& f = Open({"--sourcepath", pac, "--destination", t / "blocker\\inst", "--log", extra});
+    f.sbGo.Click();
+    EXPECT_EQ(f.mLog.Lines(), plat::LoadLinesFromFile(extra));
+    EXPECT_EQ("Install Terminated!", Message(plat::LoadLinesFromFile(extra).back()));
+    f.eInstallPath.SetFieldText(inst);
+    f.eProgramGroup.SetFieldText(group);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(plat::LoadLinesFromFile(inst + "install.log"), plat::LoadLinesFromFile(extra)) << "replaced by the next run";
+}
+
+TEST_F(RunFixture, DeploymentOptionsShowInTheWindow) {
+    TFSetup& f = Open({"--no-desktop", "--no-startup", "--no-group", "--group", "D:\\Menu\\TV"});
+    EXPECT_FALSE(f.cbDoDesktop.Checked());
+    EXPECT_FALSE(f.cbStartWithWindows.Checked());
+    EXPECT_FALSE(f.cbDoProgramGroup.Checked());
+    EXPECT_EQ("D:\\Menu\\TV\\", f.eProgramGroup.FieldText());
+    form.reset();
+    TFSetup& all = Open({"--all-users"});
+    EXPECT_TRUE(all.cbDoDesktop.Checked() && all.cbStartWithWindows.Checked() && all.cbDoProgramGroup.Checked());
+    EXPECT_EQ(GetStartMenuFolder(true) + "\\Orvanne\\Tempovar\\", all.eProgramGroup.FieldText());
+}
+
+TEST_F(RunFixture, APassiveRunStartsByItselfTakesNoInputAndClosesTheWindow) {
+    TFSetup& f = Open({"--passive", "--sourcepath", pac, "--destination", inst, "--group", group, "--no-desktop",
+                       "--no-startup"});
+    EXPECT_FALSE(IsWindowEnabled(f.hwnd()) && IsWindow(f.hwnd())) << "no input while it runs";
+    for (int i = 0; i < 100 && IsWindow(f.hwnd()); ++i) {
+        Pump();
+        Sleep(50);
+    }
+    EXPECT_FALSE(IsWindow(f.hwnd())) << "the window closes itself";
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    EXPECT_TRUE(PathExists(inst + "install.log"));
+    EXPECT_TRUE(PathExists(group + "Tempovar.lnk"));
+    EXPECT_FALSE(PathExists(desktop + "Tempovar.lnk"));
+}
+
+namespace {
+
+// Refuses the creation of the main window, as a display going away would.
+LRESULT CALLBACK RefuseMainWindow(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_CREATEWND) {
+        const char* cls = reinterpret_cast<CBT_CREATEWNDA*>(lp)->lpcs->lpszClass;
+        if (HIWORD(reinterpret_cast<ULONG_PTR>(cls)) && lstrcmpA(cls, "TvForm") == 0) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+} // namespace
+
+TEST_F(WindowFixture, AMainWindowThatCannotBeCreatedGivesTheErrorBoxAndAFailureCode) {
+    HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseMainWindow, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    const int code = RunSetup(*app, {"setup.exe"});
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(ExitCode::Failure, code);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].rfind("Cannot create window TvForm", 0)) << errors[0];
+    EXPECT_EQ(app->Title(), captions.at(0));
+}

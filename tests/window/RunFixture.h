@@ -1,0 +1,62 @@
+#pragma once
+// A complete payload, a new install folder and a program group under one
+// test folder, and the setup window to run them with.
+#include "Payload.h"
+#include "WindowFixture.h"
+
+#include "engine/OrvFiles.h"
+#include "engine/OrvString.h"
+#include "platform/TextFile.h"
+
+#include <regex>
+
+namespace runtest {
+
+inline std::string Del(const std::string& p) { return "del \"" + p + "\""; }
+inline std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
+
+// The message part of a log line, after the time stamp.
+inline std::string Message(const std::string& line) {
+    static const std::regex stamp(R"(^\d{8}-\d\d:\d\d:\d\d:  )");
+    std::smatch m;
+    return std::regex_search(line, m, stamp) ? m.suffix().str() : "<no stamp> " + line;
+}
+
+} // namespace runtest
+using namespace runtest;
+
+// A complete payload with one file in each sub-folder, a new install folder
+// and a program group under the test folder.
+class RunFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        pac = t / "pac\\";
+        inst = t / "inst\\";
+        group = t / "Start Menu\\Orvanne\\Tempovar\\";
+        WritePayload(pac);
+        desktop = AddTrailingSlash(GetDesktopFolder(false));
+        startup = AddTrailingSlash(GetStartupFolder(false));
+        DeleteFileA((desktop + "Tempovar.lnk").c_str());
+        DeleteFileA((startup + "Tempovar.lnk").c_str());
+    }
+    void TearDown() override {
+        DeleteFileA((desktop + "Tempovar.lnk").c_str());
+        DeleteFileA((startup + "Tempovar.lnk").c_str());
+        WindowFixture::TearDown();
+    }
+    TFSetup& OpenForRun() {
+        TFSetup& f = Open({"--sourcepath", pac, "--destination", inst});
+        f.eProgramGroup.SetFieldText(group);
+        return f;
+    }
+    plat::StringList LogMessages() {
+        plat::StringList out;
+        for (const auto& l : form->mLog.Lines()) out.push_back(Message(l));
+        return out;
+    }
+
+    TestFolder t;
+    std::string pac, inst, group, desktop, startup;
+};
+
