@@ -101,15 +101,24 @@ win2unix() {
     printf '%s\n' "$1" | sed -e "s|^[Cc]:|$WINEPREFIX/drive_c|" -e 's|\\|/|g' -e 's|/$||'
 }
 
-# Waits up to 30 s for the setup window and prints its X id; fails otherwise.
+# Waits up to two minutes for the setup window and prints its X id. On a
+# failure it says what it saw: the windows that are open and a screenshot.
 wait_window() {
     local w
-    for _ in $(seq 150); do
-        w=$(xdotool search --name "$SETUP_TITLE" 2>/dev/null | head -1 || true)
+    for _ in $(seq 600); do
+        w=$(xdotool search --onlyvisible --name "$SETUP_TITLE" 2>/dev/null | head -1 || true)
         [ -n "$w" ] && { sleep 0.5; echo "$w"; return 0; }
         sleep 0.2
     done
-    echo "the setup window did not open" >&2
+    local shot="${TMPDIR:-/tmp}/no-setup-window-$$.png"
+    import -window root "$shot" 2>/dev/null || shot="(no screenshot)"
+    {
+        echo "the setup window did not open within 120 s; windows open:"
+        xdotool search --name '.' 2>/dev/null | while read -r id; do
+            echo "  $id: $(xdotool getwindowname "$id" 2>/dev/null)"
+        done
+        echo "screenshot: $shot"
+    } >&2
     return 1
 }
 
@@ -124,10 +133,10 @@ wait_file() { # wait_file PATH SECONDS: fails when PATH has not appeared by then
     return 1
 }
 
-# Presses Go and waits up to a minute for the run to save install.log into
-# the install folder (a Unix path), then for the completed state to paint.
+# Presses Go and waits up to three minutes for the run to save install.log
+# into the install folder (a Unix path), then for the completed state to paint.
 press_go() { # press_go WINDOW INSTALL_DIR
     key "$1" alt+g
-    wait_file "$2/install.log" 60 || { echo "no install.log in $2 after Go" >&2; return 1; }
+    wait_file "$2/install.log" 180 || { echo "no install.log in $2 after Go" >&2; return 1; }
     sleep 1
 }

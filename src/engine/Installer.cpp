@@ -1,6 +1,7 @@
 #include "Installer.h"
 
 #include "../platform/FileSystem.h"
+#include "CopyPool.h"
 #include "OrvFiles.h"
 #include "OrvString.h"
 
@@ -21,7 +22,7 @@ std::optional<std::string> UninstallDelLine(const std::string& path) { return Sc
 std::optional<std::string> UninstallRmdirLine(const std::string& path) { return ScriptLine("rmdir", path); }
 
 TInstaller::TInstaller(const std::string& sourcePath, const std::string& installPath)
-    : SourcePath(sourcePath), InstallPath(installPath) {}
+    : SourcePath(sourcePath), InstallPath(installPath), CopyThreads(CopyPool::DefaultThreads()) {}
 
 void TInstaller::Log(const std::string& message) {
     if (OnLog) OnLog(message);
@@ -83,9 +84,15 @@ void TInstaller::AddScriptLine(const std::optional<std::string>& line, const std
 }
 
 bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
+    // One copy on a worker as well: the caller's thread stays free to wait
+    // and answer its messages meanwhile.
+    CopyPool pool({{SourcePath + name, InstallPath + name, keepExisting}}, CopyThreads ? 1 : 0);
+    return CopyDone(name, keepExisting, pool.Result(0, OnWait));
+}
+
+bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copied) {
     const std::string target = InstallPath + name;
-    bool ok = plat::CopyFileTo(SourcePath + name, target, keepExisting);
-    if (ok) {
+    if (copied) {
         Log("Copying " + name + " to " + target + " OK");
     } else {
         Log("Copying " + name + " to " + target + " FAILED!");
@@ -95,7 +102,7 @@ bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
             Errors.push_back("Could not create file: " + target);
     }
     AddUninstallDel(target);
-    return ok;
+    return copied;
 }
 
 bool TInstaller::InstallFile(const std::string& name) { return CopyIn(name, false); }
@@ -109,6 +116,17 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     plat::CreateFolderChain(InstallPath + subFolder);
     Log("Copying Path " + subFolder);
 
+    // Every folder exists before the workers copy into it; the files are
+    // then copied ahead while their outcomes are taken here in tree order.
+    std::vector<CopyPool::Job> jobs;
+    for (const auto& e : tree) {
+        if (e.isFolder)
+            plat::CreateFolderChain(InstallPath + subFolder + e.relativePath);
+        else
+            jobs.push_back({SourcePath + subFolder + e.relativePath, InstallPath + subFolder + e.relativePath, !overwrite});
+    }
+    CopyPool pool(std::move(jobs), CopyThreads);
+
     // Folders are removed deepest first: each folder's rmdir line follows the
     // lines of everything inside it.
     std::vector<std::string> open; // folders entered and not yet closed, innermost last
@@ -118,16 +136,13 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
             open.pop_back();
         }
     };
+    size_t job = 0;
     for (const auto& e : tree) {
         closeFoldersNotAbove(e.relativePath);
-        if (e.isFolder) {
-            plat::CreateFolderChain(InstallPath + subFolder + e.relativePath);
+        if (e.isFolder)
             open.push_back(e.relativePath);
-        } else if (overwrite) {
-            InstallFile(subFolder + e.relativePath);
-        } else {
-            InstallFileKeep(subFolder + e.relativePath);
-        }
+        else
+            CopyDone(subFolder + e.relativePath, !overwrite, pool.Result(job++, OnWait));
     }
     closeFoldersNotAbove("");
     AddUninstallRmdir(InstallPath + subFolder);

@@ -29,6 +29,11 @@ public:
     std::string ProgramGroup;
     std::string DesktopPath;
     LogHandler OnLog;
+    // Worker threads that copy files (0: every copy on the caller's thread).
+    unsigned CopyThreads;
+    // Called at least every 50 ms while the caller's thread waits for a copy,
+    // so a window can answer the messages sent to it.
+    std::function<void()> OnWait;
 
     void Log(const std::string& message);
     bool InstalledFileExists(const std::string& name);
@@ -50,4 +55,6 @@ private:
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);
     bool CopyIn(const std::string& name, bool keepExisting);
+    // Logs and records the outcome of one copy, as a sequential run would.
+    bool CopyDone(const std::string& name, bool keepExisting, bool copied);
 };

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Controls.h"
+#include "TextFile.h"
 
 #include <cctype>
 
@@ -25,13 +26,16 @@ std::string ErrorBoxText(const std::string& message) {
     return message;
 }
 
-Application::Application() : instance_(GetModuleHandleA(nullptr)) {
+Application::Application(bool windowless) : com_(windowless), instance_(GetModuleHandleA(nullptr)) {
     g_app = this;
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     title_ = TitleFromProgramPath(path);
     errorBox = [](const std::string& text, const std::string& caption) {
-        MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        // Without a usable desktop no box can show: the text then goes to
+        // standard error, never nowhere.
+        if (!MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR))
+            WriteStdErrLine(caption + ": " + text);
     };
 }
 

@@ -15,7 +15,9 @@ class Form;
 // title and the standard error box. The only global of the program.
 class Application {
 public:
-    Application();
+    // windowless: COM without the hidden window of a single-threaded
+    // apartment, for a run that makes no window at all.
+    explicit Application(bool windowless = false);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

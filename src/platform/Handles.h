@@ -74,10 +74,12 @@ private:
     T* p_ = nullptr;
 };
 
-// COM on the calling thread for the lifetime of the object.
+// COM on the calling thread for the lifetime of the object. A single-threaded
+// apartment makes a hidden window; the multithreaded one makes none.
 class ComApartment {
 public:
-    ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
+    explicit ComApartment(bool multithreaded = false)
+        : ok_(SUCCEEDED(multithreaded ? CoInitializeEx(nullptr, COINIT_MULTITHREADED) : CoInitialize(nullptr))) {}
     ~ComApartment() { if (ok_) CoUninitialize(); }
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;

@@ -28,14 +28,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
     // Nothing may leave through std::terminate: a failure ends with a
     // message and an exit code that says so.
+    const bool silent = ReadOptions(args).mode == RunMode::Silent;
     try {
-        plat::Application app;
+        // A silent run makes no window at all, not even COM's hidden one: on a
+        // machine without a display it would need a desktop that cannot exist.
+        plat::Application app(silent);
         return RunSetup(app, args);
     } catch (const std::exception& e) {
-        if (ReadOptions(args).mode == RunMode::Silent)
-            plat::WriteStdErrLine(e.what());
-        else
-            MessageBoxA(nullptr, e.what(), "setup", MB_OK | MB_ICONERROR);
+        if (silent || !MessageBoxA(nullptr, e.what(), "setup", MB_OK | MB_ICONERROR)) plat::WriteStdErrLine(e.what());
     } catch (...) {
         plat::WriteStdErrLine("setup: unexpected error");
     }

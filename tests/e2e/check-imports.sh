@@ -1,10 +1,36 @@
 #!/bin/bash
-# Fails unless the program imports Windows system DLLs only.
+# Fails unless the program imports Windows system DLLs only, its PE header
+# states Windows 7 (6.1) as the minimum version, and it imports no function
+# that Windows 7 lacks (those a MinGW build can come to import are listed).
 # usage: check-imports.sh OBJDUMP PROGRAM.exe
 set -euo pipefail
 objdump=$1 exe=$2
-dlls=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+headers=$("$objdump" -p "$exe")
+dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 echo "$exe imports:" $dlls
-allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|comctl32|msvcrt|shlwapi|version|uxtheme)\.dll$|^api-ms-win-'
+allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|comctl32|msvcrt|shlwapi|version|uxtheme)\.dll$'
 bad=$(echo "$dlls" | grep -Ev "$allowed" || true)
-if [ -n "$bad" ]; then echo "not a system DLL: $bad"; exit 1; fi
+if [ -n "$bad" ]; then echo "not a system DLL of Windows 7: $bad"; exit 1; fi
+
+version() { awk -v k="$1" '$1 == k { print $2; exit }' <<<"$headers"; }
+os="$(version MajorOSystemVersion).$(version MinorOSystemVersion)"
+sub="$(version MajorSubsystemVersion).$(version MinorSubsystemVersion)"
+echo "minimum Windows version in the header: OS $os, subsystem $sub"
+if [ "$os" != "6.1" ] || [ "$sub" != "6.1" ]; then echo "the header should state Windows 7 (6.1)"; exit 1; fi
+
+# Functions of Windows 8 and later.
+newer='^(GetSystemTimePreciseAsFileTime|CreateFile2|CopyFile2|WaitOnAddress|WakeByAddressSingle|WakeByAddressAll|'\
+'GetCurrentThreadStackLimits|SetThreadDescription|GetThreadDescription|InitializeSynchronizationBarrier|'\
+'EnterSynchronizationBarrier|DeleteSynchronizationBarrier|CreateFileMappingFromApp|MapViewOfFileFromApp|'\
+'VirtualAllocFromApp|AddDllDirectory|RemoveDllDirectory|SetDefaultDllDirectories|GetProcessMitigationPolicy|'\
+'SetProcessMitigationPolicy|PrefetchVirtualMemory|GetFirmwareType|GetOverlappedResultEx|GetPackageFamilyName|'\
+'GetCurrentPackageId|GetCurrentPackageFullName|CreateRemoteThreadEx2|GetDpiForWindow|GetDpiForSystem|'\
+'SetProcessDpiAwarenessContext|SetThreadDpiAwarenessContext|AdjustWindowRectExForDpi|GetSystemMetricsForDpi|'\
+'EnableNonClientDpiScaling|SystemParametersInfoForDpi|GetSystemDpiForProcess|GetDpiForMonitor|'\
+'SetProcessDpiAwareness|GetPointerType|EnableMouseInPointer|SetThreadpoolTimerEx|SetThreadpoolWaitEx|'\
+'GetSystemFirmwareTable|VirtualAlloc2|MapViewOfFile3|CreateFileMapping2|DiscardVirtualMemory|OfferVirtualMemory|'\
+'ReclaimVirtualMemory|GetIntegratedDisplaySize|GetAppContainerNamedObjectPath|RoInitialize|RoUninitialize)$'
+imports=$(awk '/DLL Name:/ { inside = 1; next } inside && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' <<<"$headers" | sort -u)
+late=$(grep -E "$newer" <<<"$imports" || true)
+if [ -n "$late" ]; then echo "imports newer than Windows 7:" $late; exit 1; fi
+echo "$(wc -l <<<"$imports") imported functions, none newer than Windows 7"

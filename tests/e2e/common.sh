@@ -1,9 +1,10 @@
-# Shared by the end-to-end scripts: usage NAME.sh BUILD_DIR SETUP_EXE STANDIN_EXE
+# Shared by the end-to-end scripts: usage NAME.sh BUILD_DIR SETUP_EXE STANDIN_EXE EXITCODE_EXE
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 BUILD=$(cd "$1" && pwd)
 SETUP=$2
 STANDIN=${3:-}
+EXITCODE=${4:-}
 wine_env "$BUILD"
 : "${DISPLAY:?the end-to-end tests need an X display (scripts/test starts one)}"
 SHOTS="$BUILD/e2e-shots"
@@ -38,3 +39,30 @@ click_client() { # click_client WINDOW X Y
     client_origin "$1"
     xdotool mousemove --sync $(( CX + $2 )) $(( CY + $3 )) click 1
 }
+
+# The prefix's user and the folders its shortcuts go to.
+PROFILE_U=$(win2unix 'C:\users')/$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
+USER_MENU_U="$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu"
+USER_DESKTOP_U="$PROFILE_U/Desktop"
+USER_STARTUP_U="$USER_MENU_U/Programs/StartUp"
+COMMON_MENU_U="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu"
+COMMON_DESKTOP_U="$WINEPREFIX/drive_c/users/Public/Desktop"
+COMMON_STARTUP_U="$COMMON_MENU_U/Programs/StartUp"
+
+# Runs setup.exe --silent ARGS with no X display at all, standard output and
+# error kept in $SHOTS/NAME.out and NAME.err; the exit code goes to RC.
+# A Unix shell sees only the low eight bits of a Windows exit code, so the
+# whole code comes through exitcode.exe.
+silent() { # silent NAME ARGS...
+    local name=$1; shift
+    rm -f "$SHOTS/$name.code"
+    env -u DISPLAY timeout 300 "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" --silent "$@" \
+        </dev/null >"$SHOTS/$name.out" 2>"$SHOTS/$name.err" || true
+    RC=$(tr -d '\r\n' <"$SHOTS/$name.code" 2>/dev/null || echo "none")
+}
+
+# The messages of a log file, without their time stamps and line ends.
+messages() { tr -d '\r' <"$1" | sed -E 's/^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:  //'; }
+
+# Value of one field of lnkinfo's report.
+lnk_field() { awk -v k="$2" -F'\t*: ' '$1 == "\t" k { print $2; exit }' <<<"$1"; }

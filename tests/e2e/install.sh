@@ -13,9 +13,7 @@ make_demo_payload "$ROOT_U/pac"
 cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
 echo "not the installer's" >"$ROOT_U/outside.txt"
 
-# Shortcut folders of the prefix's user.
-PROFILE_U=$(win2unix 'C:\users')/$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
-GROUP_U="$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Orvanne"
+GROUP_U="$USER_MENU_U/Orvanne"
 rm -rf "$GROUP_U"
 rm -f "$PROFILE_U/Desktop/Tempovar.lnk" "$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/Tempovar.lnk"
 snapshot() { (find -L "$WINEPREFIX/drive_c" "$HOME" -path "$WINEPREFIX/drive_c/windows" -prune -o -print 2>/dev/null || true) | grep -v '/Temp/' | sort; }
@@ -46,15 +44,13 @@ mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[-1]}" == *":  Finished Install" ]] || fail "last log line: ${log[-1]}"
 
 # (b) every shortcut, read by lnkinfo.
-# The value of one field of lnkinfo's report.
-field() { awk -v k="$2" -F'\t*: ' '$1 == "\t" k { print $2; exit }' <<<"$1"; }
 check_link() { # check_link LNK TARGET DESCRIPTION
     local info
     info=$(lnkinfo "$1" 2>&1) || fail "lnkinfo cannot read $1: $info"
-    [ "$(field "$info" "Local path")" = "${INST_W}$2" ] || fail "$1: target: $info"
-    [ "$(field "$info" "Description")" = "\"$3\"" ] || fail "$1: description: $info"
-    [ "$(field "$info" "Working directory")" = "${INST_W}" ] || fail "$1: working folder: $info"
-    [ "$(field "$info" "Icon location")" = "${INST_W}$2" ] || fail "$1: icon location: $info"
+    [ "$(lnk_field "$info" "Local path")" = "${INST_W}$2" ] || fail "$1: target: $info"
+    [ "$(lnk_field "$info" "Description")" = "\"$3\"" ] || fail "$1: description: $info"
+    [ "$(lnk_field "$info" "Working directory")" = "${INST_W}" ] || fail "$1: working folder: $info"
+    [ "$(lnk_field "$info" "Icon location")" = "${INST_W}$2" ] || fail "$1: icon location: $info"
 }
 G="$GROUP_U/Tempovar"
 check_link "$G/Tempovar.lnk" tempovar.exe Tempovar

@@ -1,8 +1,11 @@
 // Stand-in for the product's program: records that it was started and in
-// which working folder, then ends.
+// which working folder, then ends; with "--wait" it keeps running (holding
+// its own file as a running program does) until it is ended.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+#include <cstring>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, cwd);
     HANDLE f = CreateFileA("started.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -10,5 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     DWORD n = 0;
     WriteFile(f, cwd, lstrlenA(cwd), &n, nullptr);
     CloseHandle(f);
+    if (std::strstr(commandLine, "--wait"))
+        for (;;) Sleep(1000);
     return 0;
 }

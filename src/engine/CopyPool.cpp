@@ -1,0 +1,62 @@
+#include "CopyPool.h"
+
+#include "../platform/FileSystem.h"
+
+#include <algorithm>
+
+CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads)
+    : jobs_(std::move(jobs)), state_(new std::atomic<int>[jobs_.size()]) {
+    for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = 0;
+    threads = static_cast<unsigned>(std::min<size_t>(threads, jobs_.size()));
+    if (threads == 0) return;
+    done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    for (unsigned t = 0; t < threads && done_; ++t)
+        if (HANDLE h = CreateThread(nullptr, 0, Worker, this, 0, nullptr)) threads_.push_back(h);
+}
+
+CopyPool::~CopyPool() {
+    stop_ = true;
+    if (!threads_.empty())
+        WaitForMultipleObjects(static_cast<DWORD>(threads_.size()), threads_.data(), TRUE, INFINITE);
+    for (HANDLE h : threads_) CloseHandle(h);
+    if (done_) CloseHandle(done_);
+}
+
+unsigned CopyPool::DefaultThreads() {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    return std::clamp<unsigned>(si.dwNumberOfProcessors, 1, 2);
+}
+
+DWORD WINAPI CopyPool::Worker(void* self) {
+    static_cast<CopyPool*>(self)->Work();
+    return 0;
+}
+
+void CopyPool::Work() {
+    while (!stop_) {
+        const size_t i = next_++;
+        if (i >= jobs_.size()) break;
+        bool ok = false;
+        try {
+            ok = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists);
+        } catch (...) {
+            ok = false; // out of memory: the copy counts as failed
+        }
+        state_[i] = ok ? 1 : 2;
+        SetEvent(done_);
+    }
+}
+
+bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
+    if (threads_.empty()) {
+        // No workers: copy here, in order.
+        if (state_[i] == 0) state_[i] = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists) ? 1 : 2;
+        return state_[i] == 1;
+    }
+    while (state_[i] == 0) {
+        WaitForSingleObject(done_, 50);
+        if (onWait) onWait();
+    }
+    return state_[i] == 1;
+}

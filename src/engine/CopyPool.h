@@ -1,0 +1,46 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Copies files on a few worker threads while the calling thread takes the
+// results in order: what a caller logs and records stays exactly as in a
+// sequential run, only the copying itself overlaps.
+class CopyPool {
+public:
+    struct Job {
+        std::string from;
+        std::string to;
+        bool failIfExists;
+    };
+
+    // threads 0: no workers; each copy runs on the calling thread when its
+    // result is asked for.
+    CopyPool(std::vector<Job> jobs, unsigned threads);
+    // Workers stop taking jobs and are joined; unfinished jobs are dropped.
+    ~CopyPool();
+    CopyPool(const CopyPool&) = delete;
+    CopyPool& operator=(const CopyPool&) = delete;
+
+    // Whether job i succeeded, waiting for it when needed. While it waits,
+    // onWait is called at least every 50 ms.
+    bool Result(size_t i, const std::function<void()>& onWait);
+
+    // Two workers, or fewer on a machine with fewer cores.
+    static unsigned DefaultThreads();
+
+private:
+    static DWORD WINAPI Worker(void* self);
+    void Work();
+
+    std::vector<Job> jobs_;
+    std::unique_ptr<std::atomic<int>[]> state_; // 0 waiting, 1 copied, 2 failed
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    HANDLE done_ = nullptr; // signalled after each finished job
+    std::vector<HANDLE> threads_;
+};

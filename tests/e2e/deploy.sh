@@ -1,0 +1,118 @@
+#!/bin/bash
+# Unattended runs of the real setup.exe: --silent with no X display installs
+# what Go installs; the exit codes fleet tools act on; --all-users and --no-*
+# shortcuts; --passive opens the window and closes it by itself.
+source "$(dirname "$0")/common.sh"
+ROOT_W='C:\e2e-deploy'
+ROOT_U=$(win2unix "$ROOT_W")
+rm -rf "$ROOT_U"
+make_demo_payload "$ROOT_U/pac"
+cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
+inst_w() { printf '%s\\%s\\' "$ROOT_W" "$1"; }
+inst_u() { win2unix "$(inst_w "$1")"; }
+clear_user_shortcuts() { rm -rf "$USER_MENU_U/Orvanne" "$USER_DESKTOP_U/Tempovar.lnk" "$USER_STARTUP_U/Tempovar.lnk"; }
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+
+# (a) Go through the window and --silent, into two folders: the same script
+# and the same log, but for the folder, and the log on standard output.
+clear_user_shortcuts
+"$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$(inst_w go)" </dev/null >/dev/null 2>&1 &
+pids+=($!)
+w=$(wait_window) || fail "the setup window did not open"
+press_go "$w" "$(inst_u go)" || fail "no install.log after Go"
+key "$w" alt+F4
+wait_exit "${pids[-1]}" 30 || fail "the window did not close"
+silent same --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)"
+[ "$RC" -eq 0 ] || fail "silent run: exit $RC: $(cat "$SHOTS/same.err")"
+go_w=$(inst_w go) silent_w=$(inst_w silent)
+as_silent() { tr -d '\r' <"$1" | sed "s|${go_w//\\/\\\\}|${silent_w//\\/\\\\}|g"; }
+diff <(as_silent "$(inst_u go)/uninstall.bat") <(tr -d '\r' <"$(inst_u silent)/uninstall.bat") ||
+    fail "the silent run's uninstall.bat differs from Go's"
+[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 38 ] || fail "uninstall.bat is not 38 lines"
+diff <(as_silent "$(inst_u go)/install.log" | sed -E 's/^[0-9]{8}-[0-9:]{8}:  //') <(messages "$(inst_u silent)/install.log") ||
+    fail "the silent run's log differs from Go's"
+diff <(tr -d '\r' <"$(inst_u silent)/install.log") <(tr -d '\r' <"$SHOTS/same.out") ||
+    fail "standard output should carry the log lines"
+[ ! -s "$SHOTS/same.err" ] || fail "a run that worked wrote to standard error: $(cat "$SHOTS/same.err")"
+
+# (b) Exit codes. Each case: name, expected code, arguments after --silent.
+mkdir -p "$ROOT_U/partial" && cp -r "$ROOT_U/pac/." "$ROOT_U/partial/" && rm "$ROOT_U/partial/tvlib.dll"
+echo "a file" >"$ROOT_U/blocker"
+check_code() { # check_code NAME EXPECTED ARGS...
+    local name=$1 want=$2; shift 2
+    silent "$name" "$@"
+    [ "$RC" -eq "$want" ] || fail "$name: exit $RC, expected $want; stderr: $(cat "$SHOTS/$name.err")"
+}
+check_code no-payload 1612 --sourcepath "$ROOT_W\\nopac" --destination "$(inst_w a)" --log "$ROOT_W\\no-payload.log"
+[ ! -e "$(inst_u a)" ] || fail "no-payload: the install folder was created"
+grep -q "Installation files not found" "$ROOT_U/no-payload.log" || fail "no-payload: the log does not say why"
+check_code unknown-arg 1639 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w a)" --bogus
+[ ! -e "$(inst_u a)" ] || fail "unknown-arg: the install folder was created"
+grep -q -- "--bogus" "$SHOTS/unknown-arg.err" || fail "unknown-arg: standard error does not name it"
+check_code both-modes 1639 --passive --destination "$(inst_w a)"
+check_code no-value 1639 --destination "$(inst_w a)" --log
+check_code bad-folder 1603 --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\blocker\\inst" --log "$ROOT_W\\bad-folder.log"
+[ "$(messages "$ROOT_U/bad-folder.log" | tail -1)" = "Install Terminated!" ] || fail "bad-folder: --log lacks Install Terminated!"
+check_code partial-payload 1603 --sourcepath "$ROOT_W\\partial" --destination "$(inst_w partial)"
+[ "$(messages "$(inst_u partial)/install.log" | tail -1)" = "Finished Install" ] || fail "partial-payload: did not finish"
+
+# Tempovar running from the install folder: 32, and no installed file changes.
+(cd "$(inst_u silent)" && rm -f started.txt && exec "$WINE" "$(inst_w silent)tempovar.exe" --wait) </dev/null >/dev/null 2>&1 &
+pids+=($!)
+wait_file "$(inst_u silent)/started.txt" 60 || fail "the installed tempovar.exe did not start"
+sums() { (cd "$(inst_u silent)" && find . -type f -exec md5sum {} + | sort); }
+before=$(sums)
+check_code in-use 32 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)"
+grep -qF "$(inst_w silent)tempovar.exe" "$SHOTS/in-use.err" || fail "in-use: standard error does not name the file"
+grep -qF "File in use" "$SHOTS/in-use.out" || fail "in-use: the log does not name the file"
+[ "$before" = "$(sums)" ] || fail "in-use: installed files changed"
+kill "${pids[-1]}"; "$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
+wait_exit "${pids[-1]}" 30 || fail "the stand-in did not end"
+
+# A second run while a long one is under way: 1618, and the first still succeeds.
+make_demo_payload "$ROOT_U/big"
+cp "$STANDIN" "$ROOT_U/big/tempovar.exe"
+for i in $(seq 6000); do echo "$i" >"$ROOT_U/big/data/record$i.tvd"; done
+env -u DISPLAY "$WINE" "$SETUP" --silent --sourcepath "$ROOT_W\\big" --destination "$(inst_w long)" --no-desktop \
+    --no-startup --no-group </dev/null >"$SHOTS/long.out" 2>&1 &
+long=$!
+pids+=($long)
+for _ in $(seq 600); do grep -q "Copying Path" "$SHOTS/long.out" 2>/dev/null && break; sleep 0.1; done
+grep -q "Copying Path" "$SHOTS/long.out" || fail "the long run did not get under way"
+check_code second-run 1618 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w second)"
+kill -0 $long 2>/dev/null || fail "the long run ended before the second was checked: the case proves nothing"
+[ ! -e "$(inst_u second)" ] || fail "second-run: the install folder was created"
+rc=0; wait $long || rc=$?
+[ $rc -eq 0 ] || fail "the long run: exit $rc"
+
+# (c) --all-users: the shortcuts go to the machine's folders; --no-* make none.
+clear_user_shortcuts
+rm -rf "$COMMON_MENU_U/Orvanne" "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"
+check_code all-users 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w all)" --all-users
+for l in "$COMMON_MENU_U/Orvanne/Tempovar/Tempovar.lnk" "$COMMON_MENU_U/Orvanne/Tempovar/UnInstall Tempovar.lnk" \
+         "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"; do
+    info=$(lnkinfo "$l" 2>&1) || fail "all-users: lnkinfo cannot read $l: $info"
+    [[ "$(lnk_field "$info" "Local path")" == "$(inst_w all)"* ]] || fail "all-users: $l: $info"
+done
+[ ! -e "$USER_MENU_U/Orvanne" ] && [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] && [ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] ||
+    fail "all-users: shortcuts were made for the user"
+check_code none 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w none)" --no-desktop --no-startup --no-group
+[ ! -e "$USER_MENU_U/Orvanne" ] && [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] && [ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] ||
+    fail "--no-*: shortcuts were made"
+! grep -qi '\.lnk' "$(inst_u none)/uninstall.bat" || fail "--no-*: uninstall.bat has shortcut lines"
+! messages "$(inst_u none)/install.log" | grep -q "^Program Group:" || fail "--no-group: a program group was logged"
+
+# (d) --passive: the window opens, runs, closes itself and the code says it
+# worked. The long payload keeps the window up long enough to be seen.
+"$WINE" "$SETUP" --passive --sourcepath "$ROOT_W\\big" --destination "$(inst_w passive)" --no-desktop --no-startup \
+    --no-group </dev/null >/dev/null 2>"$SHOTS/passive.err" &
+passive=$!
+pids+=($passive)
+w=$(wait_window) || fail "--passive: the window did not open; standard error: $(cat "$SHOTS/passive.err")"
+import -window root "$SHOTS/passive.png"
+wait_exit $passive 120 || fail "--passive: the window did not close by itself"
+rc=0; wait $passive || rc=$?
+[ $rc -eq 0 ] || fail "--passive: exit $rc"
+[ "$(messages "$(inst_u passive)/install.log" | tail -1)" = "Finished Install" ] || fail "--passive: no complete install.log"
+echo "deploy: ok"

@@ -1,0 +1,80 @@
+#!/bin/bash
+# Faults of real machines, with the real setup.exe: a quoted folder with a
+# trailing backslash from a batch file; non-ASCII install and shortcut
+# folders that the uninstaller, run by cmd.exe, must still remove; and a full
+# disk (a small tmpfs mapped as drive T:, so this needs root), which must
+# leave every old file whole.
+source "$(dirname "$0")/common.sh"
+ROOT_W='C:\e2e-safety'
+ROOT_U=$(win2unix "$ROOT_W")
+rm -rf "$ROOT_U"
+make_demo_payload "$ROOT_U/pac"
+NO_LINKS=(--no-desktop --no-startup --no-group)
+
+# (a) The form a batch file's "%~dp0" gives: a quoted folder ending in "\".
+cp "$SETUP" "$ROOT_U/setup.exe"
+printf '@echo off\r\n"%%~dp0setup.exe" --silent --sourcepath "%%~dp0pac\\" --destination "%%~dp0Temp Dir\\" --install %s\r\necho exit=%%errorlevel%%\r\n' \
+    "${NO_LINKS[*]}" >"$ROOT_U/go.bat"
+"$WINE" cmd /c "$ROOT_W\\go.bat" </dev/null >"$SHOTS/quoted.out" 2>&1 || true
+grep -q "exit=0" "$SHOTS/quoted.out" || fail "the batch file's run failed: $(cat "$SHOTS/quoted.out")"
+[ -f "$ROOT_U/Temp Dir/tempovar.exe" ] || fail "not installed into \"Temp Dir\": $(ls "$ROOT_U")"
+grep -qxF "del \"$ROOT_W\\Temp Dir\\tempovar.exe\"" <(tr -d '\r' <"$ROOT_U/Temp Dir/uninstall.bat") ||
+    fail "uninstall.bat does not name the folder: $(head -5 "$ROOT_U/Temp Dir/uninstall.bat")"
+
+# (b) An install folder and a shortcut folder with letters outside ASCII:
+# the uninstaller, read by cmd in the console code page, removes them all.
+CAFE_W="$ROOT_W\\Café"
+MENU_W="$ROOT_W\\Zoë\\Menu"
+mkdir -p "$ROOT_U/Zoë"
+echo "not the installer's" >"$ROOT_U/Zoë/mine.txt"
+silent cafe --sourcepath "$ROOT_W\\pac" --destination "$CAFE_W" --group "$MENU_W" --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "install into Café: exit $RC: $(cat "$SHOTS/cafe.err")"
+[ -f "$ROOT_U/Zoë/Menu/Tempovar.lnk" ] || fail "no shortcut in Zoë\\Menu"
+"$WINE" cmd /c "$CAFE_W\\uninstall.bat" </dev/null >"$SHOTS/cafe-uninstall.out" 2>&1 || true
+# Wine's cmd keeps the running script open, so the folder that held it is
+# not yet empty when its rmdir line runs (Windows' cmd reopens it per line).
+left=$(find "$ROOT_U/Café" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "uninstall.bat left: $left"
+[ ! -e "$ROOT_U/Zoë/Menu" ] || fail "uninstall.bat left: $(find "$ROOT_U/Zoë/Menu")"
+[ -f "$ROOT_U/Zoë/mine.txt" ] || fail "uninstall.bat removed a file it did not make"
+
+# (c) A full disk.
+DISK_U="$BUILD/small-disk"
+DRIVE="$WINEPREFIX/dosdevices/t:"
+mkdir -p "$DISK_U"
+mountpoint -q "$DISK_U" && umount "$DISK_U"
+mount -t tmpfs -o size=2m tmpfs "$DISK_U" || fail "cannot mount a small tmpfs at $DISK_U (the test needs root)"
+ln -sfn "$DISK_U" "$DRIVE"
+trap 'rm -f "$DRIVE"; umount "$DISK_U" 2>/dev/null || true' EXIT
+silent first --sourcepath "$ROOT_W\\pac" --destination 'T:\inst' "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "first install on T: exit $RC: $(cat "$SHOTS/first.err")"
+sum() { md5sum <"$DISK_U/inst/$1"; }
+no_temporaries() { ! find "$DISK_U" -name '*.~tv' | grep -q .; }
+
+# Copies that run out of space half-way: a replaced program and a new file.
+cp -r "$ROOT_U/pac" "$ROOT_U/big"
+head -c 3000000 /dev/urandom >"$ROOT_U/big/tempovar.exe"
+head -c 3000000 /dev/urandom >"$ROOT_U/big/map/big.map"
+old_exe=$(sum tempovar.exe)
+silent halfway --sourcepath "$ROOT_W\\big" --destination 'T:\inst' "${NO_LINKS[@]}"
+[ "$RC" = 1603 ] || fail "half-way: exit $RC, expected 1603 for the failed copies"
+[ "$(sum tempovar.exe)" = "$old_exe" ] || fail "half-way: the old tempovar.exe was not kept whole"
+[ ! -e "$DISK_U/inst/map/big.map" ] || fail "half-way: a partial new file remains"
+no_temporaries || fail "half-way: temporary copies remain: $(find "$DISK_U" -name '*.~tv')"
+grep -qF "Copying tempovar.exe to T:\\inst\\tempovar.exe FAILED!" "$DISK_U/inst/install.log" || fail "half-way: not logged"
+
+# No space at all: every replacement and both saves fail, and the old files
+# stay whole; a 5.5 data file still moves into data\ (a rename needs no space).
+echo "5.5 clocks" >"$DISK_U/inst/tvclocks.tvd"
+dd if=/dev/zero of="$DISK_U/filler" bs=64k 2>/dev/null || true
+dd if=/dev/zero of="$DISK_U/filler2" bs=512 2>/dev/null || true
+old_script=$(sum uninstall.bat) old_log=$(sum install.log) old_exe=$(sum tempovar.exe)
+silent full --sourcepath "$ROOT_W\\pac" --destination 'T:\inst' "${NO_LINKS[@]}"
+[ "$RC" = 1603 ] || fail "full disk: exit $RC, expected 1603"
+grep -qF "uninstall.bat" "$SHOTS/full.err" || fail "full disk: the error does not name uninstall.bat: $(cat "$SHOTS/full.err")"
+[ "$(sum uninstall.bat)" = "$old_script" ] || fail "full disk: uninstall.bat was not kept whole"
+[ "$(sum install.log)" = "$old_log" ] || fail "full disk: install.log was not kept whole"
+[ "$(sum tempovar.exe)" = "$old_exe" ] || fail "full disk: tempovar.exe was not kept whole"
+[ "$(cat "$DISK_U/inst/data/tvclocks.tvd")" = "5.5 clocks" ] || fail "full disk: the 5.5 file did not move"
+no_temporaries || fail "full disk: temporary copies remain: $(find "$DISK_U" -name '*.~tv')"
+echo "safety: ok"
