@@ -84,10 +84,26 @@ def palette():
 WHITE, FACE, GOLD, RED, INK, SKY = range(128, 134)
 
 
+def rle8_rows(cv):
+    """The picture bottom-up, each row as runs of one colour (BI_RLE8): a
+    picture of few, wide areas of colour takes a fraction of its plain size."""
+    out = bytearray()
+    for row in reversed(cv.px):
+        x = 0
+        while x < cv.w:
+            n = 1
+            while x + n < cv.w and n < 255 and row[x + n] == row[x]:
+                n += 1
+            out += bytes((n, row[x]))
+            x += n
+        out += b"\0\0"  # end of line
+    out += b"\0\1"  # end of picture
+    return bytes(out)
+
+
 def write_bmp8(path, cv, pal):
-    stride = (cv.w + 3) & ~3
-    pixels = b"".join(bytes(row) + b"\0" * (stride - cv.w) for row in reversed(cv.px))
-    header = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 8, 0, len(pixels), 2835, 2835, 256, 0)
+    pixels = rle8_rows(cv)
+    header = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h, 1, 8, 1, len(pixels), 2835, 2835, 256, 0)
     table = b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in pal)
     offset = 14 + len(header) + len(table)
     with open(path, "wb") as f:

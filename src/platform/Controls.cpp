@@ -414,6 +414,13 @@ void Memo::Append(const std::string& text) {
     SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void Memo::ShowText(const std::string& text) {
+    SetWindowTextA(hwnd_, text.c_str());
+    const int len = GetWindowTextLengthA(hwnd_);
+    SendMessageA(hwnd_, EM_SETSEL, len, len);
+    SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
 StringList Memo::Lines() const { return SplitLines(Text()); }
 
 // ---- Form
@@ -465,6 +472,23 @@ void Form::Show() {
 }
 
 void Form::Close() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
+
+void Form::SetBusy(bool busy) {
+    busy_ = busy;
+    lastAnswer_ = GetTickCount();
+    if (!busy && closeDeferred_) {
+        closeDeferred_ = false;
+        Close();
+    }
+}
+
+void Form::AnswerSentMessages() {
+    const DWORD now = GetTickCount();
+    if (now - lastAnswer_ < 50) return;
+    lastAnswer_ = now;
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
 
 void Form::Realign() {
     if (!hwnd_ || inRealign_) return;
@@ -603,6 +627,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_CLOSE:
+        if (busy_) {
+            closeDeferred_ = true;
+            return 0;
+        }
         OnClose();
         DestroyWindow(hwnd_);
         return 0;

@@ -212,6 +212,8 @@ public:
     void Clear();
     // Appends text at the end without moving the view elsewhere.
     void Append(const std::string& text);
+    // Replaces the whole text and shows its end.
+    void ShowText(const std::string& text);
     StringList Lines() const;
 };
 
@@ -242,6 +244,15 @@ public:
     // Moves the focus along the tab order; returns false when nothing can take it.
     bool FocusNext(bool forward);
     bool ScrollBarShown() const { return scrollShown_; }
+    // While busy with a long task on its own thread, the window still answers
+    // the messages other threads and processes send it (AnswerSentMessages),
+    // so Windows never counts it as hung; a request to close it then waits
+    // until the task is done.
+    void SetBusy(bool busy);
+    // Handles the messages sent to this thread, at most every 50 ms: it takes
+    // no input and dispatches no posted message, so no handler of the window
+    // runs.
+    void AnswerSentMessages();
     void Realign() override;
     Form* OwnerForm() override { return this; }
     void ChildHiding(Control* c) override;
@@ -259,6 +270,9 @@ private:
     bool scrollShown_ = false;
     int scrollPos_ = 0;
     bool inRealign_ = false;
+    bool busy_ = false;
+    bool closeDeferred_ = false;
+    DWORD lastAnswer_ = 0;
     HWND initialFocus_ = nullptr;
     HWND savedFocus_ = nullptr;
     std::vector<HWND> tabOrder_;

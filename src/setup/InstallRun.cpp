@@ -75,6 +75,10 @@ RunResult InstallRun::Refuse(int exitCode, const std::string& why, bool tellAtOn
     return r;
 }
 
+void InstallRun::Waiting() const {
+    if (in_.OnWait) in_.OnWait();
+}
+
 std::string InstallRun::StartupFolder() const { return AddTrailingSlash(GetStartupFolder(choices_.allUsers)); }
 
 std::optional<std::string> InstallRun::UnsuitableInstallFolder() const {
@@ -103,6 +107,7 @@ std::optional<std::string> InstallRun::PathOverLimit() const {
         std::vector<TreeEntry> tree;
         ListTree(in_.SourcePath + sub, tree);
         for (const auto& e : tree) (e.isFolder ? folders : files).push_back(inst + sub + e.relativePath);
+        Waiting();
     }
     std::vector<std::string> links;
     if (choices_.doProgramGroup) {
@@ -136,9 +141,12 @@ std::optional<std::string> InstallRun::FileHeldOpen() const {
         ListTree(in_.SourcePath + sub, tree);
         for (const auto& e : tree)
             if (!e.isFolder) names.push_back(sub + e.relativePath);
+        Waiting();
     }
-    for (const auto& n : names)
+    for (const auto& n : names) {
         if (plat::FileExists(inst + n) && plat::FileInUse(inst + n)) return inst + n;
+        Waiting();
+    }
     return std::nullopt;
 }
 

@@ -69,6 +69,8 @@ private:
     std::optional<std::string> PathOverLimit() const;
     std::optional<std::string> FileHeldOpen() const;
     std::string StartupFolder() const;
+    // Lets the caller's thread answer its messages during a long check.
+    void Waiting() const;
     void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
 
     TInstaller& in_;

@@ -145,15 +145,47 @@ void TFSetup::AddLog(const std::string& message) {
 void TFSetup::ShowLine(const std::string& line) {
     batcher_.Add(line);
     if (batcher_.FlushDue()) FlushLog();
+    AnswerSentMessages();
 }
+
+namespace {
+
+// During a run the view holds the last lines only: replacing a short text
+// costs the same however long the run, where appending to an ever longer
+// one costs more each time. The whole log is shown when the run ends.
+constexpr size_t kRunViewLines = 500;
+
+std::string JoinLines(plat::StringList::const_iterator from, plat::StringList::const_iterator to) {
+    std::string text;
+    for (auto it = from; it != to; ++it) {
+        text += *it;
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
 
 void TFSetup::FlushLog() {
     if (!batcher_.HasPending()) return;
     const double started = batcher_.Now();
-    mLog.Append(batcher_.TakePending());
+    const std::string pending = batcher_.TakePending();
+    const plat::StringList* lines = activeRun_ ? &activeRun_->Lines() : nullptr;
+    if (lines && lines->size() > kRunViewLines) {
+        mLog.ShowText(JoinLines(lines->end() - kRunViewLines, lines->end()));
+        viewShowsTail_ = true;
+    } else {
+        mLog.Append(pending);
+    }
     // Repaint now, without taking input: the user sees the progress.
     RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     batcher_.FlushDone(started);
+}
+
+void TFSetup::ShowWholeLog(const InstallRun& run) {
+    FlushLog();
+    if (viewShowsTail_) mLog.ShowText(JoinLines(run.Lines().begin(), run.Lines().end()));
+    viewShowsTail_ = false;
 }
 
 RunChoices TFSetup::ChoicesFromWindow() {
@@ -194,8 +226,20 @@ void TFSetup::SaveRequestedLog(const InstallRun& run) {
 void TFSetup::sbGoClick() {
     mLog.Clear();
     batcher_.Reset();
+    viewShowsTail_ = false;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
+    installer_->OnWait = [this] { AnswerSentMessages(); };
+    // The window answers what is sent to it but takes no input while it runs.
+    struct Busy {
+        TFSetup& f;
+        explicit Busy(TFSetup& form) : f(form) { f.SetBusy(true); }
+        ~Busy() {
+            f.activeRun_ = nullptr;
+            f.installer_->OnWait = nullptr;
+            f.SetBusy(false);
+        }
+    } busy(*this);
     activeRun_ = &run;
     RunResult result;
     try {
@@ -204,8 +248,7 @@ void TFSetup::sbGoClick() {
         exitCode_ = ExitCode::Failure;
         // Unattended, nobody reads the box: the log keeps the reason.
         if (options_.mode != RunMode::Window) run.AddLog(e.what());
-        activeRun_ = nullptr;
-        FlushLog();
+        ShowWholeLog(run);
         try {
             SaveRequestedLog(run);
         } catch (const std::exception& saveError) {
@@ -213,9 +256,8 @@ void TFSetup::sbGoClick() {
         }
         throw;
     }
-    activeRun_ = nullptr;
     exitCode_ = result.exitCode;
-    FlushLog();
+    ShowWholeLog(run);
     SaveRequestedLog(run);
     if (result.finished)
         ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log"));

@@ -39,6 +39,7 @@ public:
     void AddLog(const std::string& message);
     // Hands the collected lines to the view and lets the window repaint.
     void FlushLog();
+    const LogBatcher& Batcher() const { return batcher_; }
 
     // Stages of the install plan.
     bool InstallApplication();
@@ -74,6 +75,7 @@ private:
     RunChoices ChoicesFromWindow();
     InstallRun NewRun();
     void ShowLine(const std::string& line);
+    void ShowWholeLog(const InstallRun& run);
     void ShowCompleted(const std::string& message);
     void SaveRequestedLog(const InstallRun& run);
 
@@ -81,6 +83,7 @@ private:
     CommandLineOptions options_;
     std::unique_ptr<TInstaller> installer_;
     InstallRun* activeRun_ = nullptr;
+    bool viewShowsTail_ = false;
     LogBatcher batcher_;
     std::string timeSeparator_;
     int exitCode_ = ExitCode::Success;

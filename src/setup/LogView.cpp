@@ -14,6 +14,8 @@ void LogBatcher::Reset() {
     pending_.clear();
     lastFlush_ = clock_();
     nextGap_ = kMinInterval;
+    viewSeconds_ = 0;
+    longestGap_ = 0;
 }
 
 void LogBatcher::Add(const std::string& line) {
@@ -30,6 +32,9 @@ std::string LogBatcher::TakePending() {
 }
 
 void LogBatcher::FlushDone(double startedAt) {
-    lastFlush_ = clock_();
-    nextGap_ = std::max(kMinInterval, (lastFlush_ - startedAt) / kMaxShare);
+    const double now = clock_();
+    longestGap_ = std::max(longestGap_, now - lastFlush_);
+    viewSeconds_ += now - startedAt;
+    lastFlush_ = now;
+    nextGap_ = std::clamp((now - startedAt) / kMaxShare, kMinInterval, kMaxInterval);
 }

@@ -4,13 +4,15 @@
 
 // Collects log lines and decides when they go to the view. Appending to a
 // multi-line edit costs more the longer its text is, so lines are handed
-// over in batches: at most every 100 ms, and rarer still when a hand-over
-// was slow, which keeps the view's share of a run's time small.
+// over in batches: at most every 100 ms, rarer when a hand-over was slow,
+// which keeps the view's share of a run's time small, but at least once a
+// second, so the user always sees the run move.
 class LogBatcher {
 public:
     using Clock = std::function<double()>; // seconds
 
     static constexpr double kMinInterval = 0.1;
+    static constexpr double kMaxInterval = 1.0;
     // A batch may take at most this share of the time between batches.
     static constexpr double kMaxShare = 0.05;
 
@@ -25,6 +27,11 @@ public:
     void FlushDone(double startedAt);
     double Now() const { return clock_(); }
 
+    // Since the last Reset: the time spent handing lines over, and the
+    // longest time between two hand-overs.
+    double ViewSeconds() const { return viewSeconds_; }
+    double LongestGap() const { return longestGap_; }
+
     static double SteadySeconds();
 
 private:
@@ -32,4 +39,6 @@ private:
     std::string pending_;
     double lastFlush_ = 0;
     double nextGap_ = kMinInterval;
+    double viewSeconds_ = 0;
+    double longestGap_ = 0;
 };

@@ -1,14 +1,22 @@
-// Times a whole install run through Go against a bare CopyFileA loop over the
-// same payload, in one process, and prints the ratio.
+// Times a whole install run through Go against a bare sequential CopyFileA
+// loop over the same payload, in one process, over interleaved rounds. While
+// each run goes, a probe thread sends the window a message again and again
+// and keeps the longest wait; the log view's own figures come from the
+// window. Prints the figures with their median and spread, and fails when a
+// median misses its target.
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Payload.h"
 #include "TestFolder.h"
+#include "engine/CopyPool.h"
 #include "engine/OrvFiles.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
@@ -50,20 +58,53 @@ double BareCopy(const std::string& pac, const std::string& dst) {
     return Seconds() - start;
 }
 
-double Run(const std::string& pac, const std::string& dst, const std::string& group) {
+struct RunFigures {
+    double seconds = 0;
+    double longestWait = 0;    // of a message sent to the window
+    bool everHung = false;     // IsHungAppWindow said so at some moment
+    double longestGap = 0;     // between two view refreshes
+    double viewShare = 0;      // of the run's time spent on the view
+};
+
+RunFigures Run(const std::string& pac, const std::string& dst, const std::string& group) {
     TFSetup form({"setup.exe", "--sourcepath", pac, "--destination", dst});
     form.eProgramGroup.SetFieldText(group);
     form.cbDoDesktop.SetChecked(false);
     form.cbStartWithWindows.SetChecked(false);
     form.Show();
+    RunFigures f;
+    std::atomic<bool> running{true};
+    std::thread probe([&] {
+        while (running) {
+            const double sent = Seconds();
+            DWORD_PTR r = 0;
+            SendMessageTimeoutA(form.hwnd(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
+            f.longestWait = std::max(f.longestWait, Seconds() - sent);
+            if (IsHungAppWindow(form.hwnd())) f.everHung = true;
+            Sleep(10);
+        }
+    });
     const double start = Seconds();
     form.sbGoClick();
-    const double took = Seconds() - start;
-    if (form.CurrentState() != TFSetup::State::Completed) {
+    f.seconds = Seconds() - start;
+    running = false;
+    probe.join();
+    if (form.CurrentState() != TFSetup::State::Completed || form.ExitCode() != 0) {
         fprintf(stderr, "the run did not complete\n");
         exit(1);
     }
-    return took;
+    f.longestGap = form.Batcher().LongestGap();
+    f.viewShare = form.Batcher().ViewSeconds() / f.seconds;
+    return f;
+}
+
+struct Summary {
+    double median, low, high;
+};
+Summary Summarize(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
 }
 
 } // namespace
@@ -71,28 +112,51 @@ double Run(const std::string& pac, const std::string& dst, const std::string& gr
 int main(int argc, char** argv) {
     const int dataFiles = argc > 1 ? atoi(argv[1]) : 10000;
     const int mapFiles = argc > 2 ? atoi(argv[2]) : 1000;
+    const int rounds = argc > 3 ? atoi(argv[3]) : 5;
     plat::Application app;
     TestFolder t;
     const std::string pac = t / "pac\\";
     MakePayload(pac, dataFiles, mapFiles);
-    printf("payload: %d more files in data\\, %d more in map\\\n", dataFiles, mapFiles);
-    double bare = 1e9, run = 1e9;
+    printf("payload: %d more files in data\\, %d more in map\\; %d rounds; copy threads: %u\n", dataFiles, mapFiles,
+           rounds, CopyPool::DefaultThreads());
+    std::vector<double> ratios, waits, gaps, shares;
+    bool hung = false;
     // Swap the order each round so that neither alone profits from a warm cache.
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const std::string n = std::to_string(round);
-        double b = 0, r = 0;
+        double bare = 0;
+        RunFigures run;
         if (round % 2 == 0) {
-            b = BareCopy(pac, t / ("bare" + n + "\\"));
-            r = Run(pac, t / ("run" + n + "\\"), t / ("group" + n + "\\"));
+            bare = BareCopy(pac, t / ("bare" + n + "\\"));
+            run = Run(pac, t / ("run" + n + "\\"), t / ("group" + n + "\\"));
         } else {
-            r = Run(pac, t / ("run" + n + "\\"), t / ("group" + n + "\\"));
-            b = BareCopy(pac, t / ("bare" + n + "\\"));
+            run = Run(pac, t / ("run" + n + "\\"), t / ("group" + n + "\\"));
+            bare = BareCopy(pac, t / ("bare" + n + "\\"));
         }
-        printf("round %d: bare copy %.2f s, run through Go %.2f s\n", round + 1, b, r);
+        printf("round %d: bare copy %.2f s, run through Go %.2f s, ratio %.3f; longest wait of a sent message %.3f s; "
+               "longest gap between view refreshes %.2f s; view %.1f %% of the run\n",
+               round + 1, bare, run.seconds, run.seconds / bare, run.longestWait, run.longestGap, 100 * run.viewShare);
         fflush(stdout);
-        bare = std::min(bare, b);
-        run = std::min(run, r);
+        ratios.push_back(run.seconds / bare);
+        waits.push_back(run.longestWait);
+        gaps.push_back(run.longestGap);
+        shares.push_back(run.viewShare);
+        hung = hung || run.everHung;
+        RemoveTree(t / ("bare" + n));
+        RemoveTree(t / ("run" + n));
     }
-    printf("best: bare copy %.2f s, run %.2f s, ratio %.3f (target <= 1.15)\n", bare, run, run / bare);
-    return 0;
+    bool ok = true;
+    auto report = [&](const char* what, const std::vector<double>& v, double target, const char* unit, double scale) {
+        Summary s = Summarize(v);
+        const bool met = s.median <= target;
+        ok = ok && met;
+        printf("%-44s median %.3f%s (spread %.3f to %.3f), target <= %.3f%s: %s\n", what, s.median * scale, unit,
+               s.low * scale, s.high * scale, target * scale, unit, met ? "met" : "MISSED");
+    };
+    report("run through Go / bare CopyFileA loop:", ratios, 0.75, "", 1);
+    report("longest wait of a message sent to the window:", waits, 0.25, " s", 1);
+    report("longest gap between view refreshes:", gaps, 1.0, " s", 1);
+    report("view's share of the run:", shares, 0.10, " %", 100);
+    printf("IsHungAppWindow during the runs: %s\n", hung ? "TRUE at some moment" : "never");
+    return ok && !hung ? 0 : 1;
 }

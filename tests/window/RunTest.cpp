@@ -221,7 +221,7 @@ TEST(LogTime, PatternUsesTheLocaleSeparator) {
     EXPECT_EQ("2026-03-07", plat::FormatIsoDate(t));
 }
 
-TEST(LogBatching, HandsOverAtMostEvery100msAndBacksOffWhenSlow) {
+TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButAtLeastEverySecond) {
     double now = 0;
     LogBatcher b([&] { return now; });
     b.Add("one");
@@ -230,11 +230,76 @@ TEST(LogBatching, HandsOverAtMostEvery100msAndBacksOffWhenSlow) {
     EXPECT_TRUE(b.FlushDue());
     EXPECT_EQ("one\r\n", b.TakePending());
     EXPECT_FALSE(b.FlushDue()) << "nothing pending";
-    now = 0.5; // the hand-over took 0.4 s: the next waits 20 times that
+    now = 0.104; // a quick hand-over: the next may follow 100 ms later
     b.FlushDone(0.1);
     b.Add("two");
-    now = 0.7;
+    now = 0.2;
     EXPECT_FALSE(b.FlushDue());
-    now = 8.5;
+    now = 0.205;
     EXPECT_TRUE(b.FlushDue());
+    b.TakePending();
+    now = 0.305; // this one took 0.1 s: 20 times that would be 2 s, but a second is the limit
+    b.FlushDone(0.205);
+    b.Add("three");
+    now = 1.3;
+    EXPECT_FALSE(b.FlushDue());
+    now = 1.31;
+    EXPECT_TRUE(b.FlushDue());
+    EXPECT_NEAR(0.104, b.ViewSeconds(), 1e-9);
+    EXPECT_NEAR(0.201, b.LongestGap(), 1e-9);
+}
+
+TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
+    // 2,000 files, half replaced (map\) and half kept (data\).
+    char name[64];
+    for (int i = 0; i < 1000; ++i) {
+        snprintf(name, sizeof name, "map\\tile%04d.map", i);
+        WriteText(pac + name, name);
+        snprintf(name, sizeof name, "data\\rec%04d.tvd", i);
+        WriteText(pac + name, name);
+    }
+    DeleteFileA((pac + "tvlib.dll").c_str()); // missing from the payload
+    auto anonymous = [](StringList lines, const std::string& folder) {
+        for (auto& l : lines)
+            for (size_t at; (at = l.find(folder)) != std::string::npos;) l.replace(at, folder.size(), "<inst>\\");
+        return lines;
+    };
+    struct Outcome { StringList log, installLog, script, errors, skipped; };
+    auto runInto = [&](const std::string& folder, unsigned threads) {
+        // The user's own files in data\ are kept; a folder where a map file
+        // should go makes that copy fail.
+        plat::CreateFolderChain(folder + "data\\");
+        plat::CreateFolderChain(folder + "map\\");
+        for (int i = 0; i < 1000; i += 50) {
+            snprintf(name, sizeof name, "data\\rec%04d.tvd", i);
+            WriteText(folder + name, "the user's");
+        }
+        for (int i = 7; i < 1000; i += 100) {
+            snprintf(name, sizeof name, "map\\tile%04d.map", i);
+            CreateDirectoryA((folder + name).c_str(), nullptr);
+        }
+        TFSetup& f = Open({"--sourcepath", pac, "--destination", folder});
+        f.eProgramGroup.SetFieldText(group);
+        f.Installer().CopyThreads = threads;
+        f.sbGo.Click();
+        EXPECT_TRUE(errors.empty());
+        Outcome o{anonymous(LogMessages(), folder), {}, anonymous(plat::LoadLinesFromFile(folder + "uninstall.bat"), folder),
+                  anonymous(f.Installer().Errors, folder), anonymous(f.Installer().Skipped, folder)};
+        for (const auto& l : plat::LoadLinesFromFile(folder + "install.log")) o.installLog.push_back(Message(l));
+        o.installLog = anonymous(o.installLog, folder);
+        form.reset();
+        return o;
+    };
+    const Outcome sequential = runInto(t / "one\\", 0);
+    const Outcome pooled = runInto(t / "pool\\", 2);
+    EXPECT_EQ(sequential.log, pooled.log);
+    EXPECT_EQ(sequential.installLog, pooled.installLog);
+    EXPECT_EQ(sequential.script, pooled.script);
+    EXPECT_EQ(sequential.errors, pooled.errors);
+    EXPECT_EQ(sequential.skipped, pooled.skipped);
+    // The case holds what it should: every copy, the failures and the kept files.
+    EXPECT_GT(sequential.log.size(), 2000u);
+    EXPECT_EQ(1u + 10, sequential.errors.size());
+    EXPECT_EQ(20u, sequential.skipped.size());
+    EXPECT_EQ(sequential.log, sequential.installLog);
 }
