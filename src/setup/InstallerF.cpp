@@ -153,7 +153,7 @@ namespace {
 // During a run the view holds the last lines only: replacing a short text
 // costs the same however long the run, where appending to an ever longer
 // one costs more each time. The whole log is shown when the run ends.
-constexpr size_t kRunViewLines = 500;
+constexpr size_t kRunViewLines = 60;
 
 std::string JoinLines(plat::StringList::const_iterator from, plat::StringList::const_iterator to) {
     std::string text;
@@ -178,7 +178,7 @@ void TFSetup::FlushLog() {
         mLog.Append(pending);
     }
     // Repaint now, without taking input: the user sees the progress.
-    RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(activeRun_ ? mLog.hwnd() : hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     batcher_.FlushDone(started);
 }
 
@@ -229,7 +229,10 @@ void TFSetup::sbGoClick() {
     viewShowsTail_ = false;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
-    installer_->OnWait = [this] { AnswerSentMessages(); };
+    installer_->OnWait = [this] {
+        if (batcher_.FlushDue()) FlushLog();
+        AnswerSentMessages();
+    };
     // The window answers what is sent to it but takes no input while it runs.
     struct Busy {
         TFSetup& f;

@@ -15,10 +15,11 @@ void LogBatcher::Reset() {
     lastFlush_ = clock_();
     nextGap_ = kMinInterval;
     viewSeconds_ = 0;
-    longestGap_ = 0;
+    longestWait_ = 0;
 }
 
 void LogBatcher::Add(const std::string& line) {
+    if (pending_.empty()) oldestPending_ = clock_();
     pending_ += line;
     pending_ += "\r\n";
 }
@@ -33,7 +34,7 @@ std::string LogBatcher::TakePending() {
 
 void LogBatcher::FlushDone(double startedAt) {
     const double now = clock_();
-    longestGap_ = std::max(longestGap_, now - lastFlush_);
+    longestWait_ = std::max(longestWait_, now - oldestPending_);
     viewSeconds_ += now - startedAt;
     lastFlush_ = now;
     nextGap_ = std::clamp((now - startedAt) / kMaxShare, kMinInterval, kMaxInterval);

@@ -28,9 +28,9 @@ public:
     double Now() const { return clock_(); }
 
     // Since the last Reset: the time spent handing lines over, and the
-    // longest time between two hand-overs.
+    // longest time a line waited before the view showed it.
     double ViewSeconds() const { return viewSeconds_; }
-    double LongestGap() const { return longestGap_; }
+    double LongestWait() const { return longestWait_; }
 
     static double SteadySeconds();
 
@@ -39,6 +39,7 @@ private:
     std::string pending_;
     double lastFlush_ = 0;
     double nextGap_ = kMinInterval;
+    double oldestPending_ = 0; // when the first pending line arrived
     double viewSeconds_ = 0;
-    double longestGap_ = 0;
+    double longestWait_ = 0;
 };

@@ -62,7 +62,7 @@ struct RunFigures {
     double seconds = 0;
     double longestWait = 0;    // of a message sent to the window
     bool everHung = false;     // IsHungAppWindow said so at some moment
-    double longestGap = 0;     // between two view refreshes
+    double longestGap = 0;     // a line waited before the view showed it
     double viewShare = 0;      // of the run's time spent on the view
 };
 
@@ -73,27 +73,37 @@ RunFigures Run(const std::string& pac, const std::string& dst, const std::string
     form.cbStartWithWindows.SetChecked(false);
     form.Show();
     RunFigures f;
-    std::atomic<bool> running{true};
+    std::atomic<bool> running{true}, probeDone{false};
+    std::atomic<double> runEnd{1e300};
     std::thread probe([&] {
         while (running) {
             const double sent = Seconds();
             DWORD_PTR r = 0;
             SendMessageTimeoutA(form.hwnd(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
-            f.longestWait = std::max(f.longestWait, Seconds() - sent);
+            // Only what was sent while the run went counts.
+            if (sent < runEnd) f.longestWait = std::max(f.longestWait, Seconds() - sent);
             if (IsHungAppWindow(form.hwnd())) f.everHung = true;
             Sleep(10);
         }
+        probeDone = true;
     });
     const double start = Seconds();
     form.sbGoClick();
     f.seconds = Seconds() - start;
+    runEnd = Seconds();
     running = false;
+    // The probe may be waiting on a message to this thread: answer it.
+    while (!probeDone) {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        Sleep(1);
+    }
     probe.join();
     if (form.CurrentState() != TFSetup::State::Completed || form.ExitCode() != 0) {
         fprintf(stderr, "the run did not complete\n");
         exit(1);
     }
-    f.longestGap = form.Batcher().LongestGap();
+    f.longestGap = form.Batcher().LongestWait();
     f.viewShare = form.Batcher().ViewSeconds() / f.seconds;
     return f;
 }
@@ -134,7 +144,7 @@ int main(int argc, char** argv) {
             bare = BareCopy(pac, t / ("bare" + n + "\\"));
         }
         printf("round %d: bare copy %.2f s, run through Go %.2f s, ratio %.3f; longest wait of a sent message %.3f s; "
-               "longest gap between view refreshes %.2f s; view %.1f %% of the run\n",
+               "longest a line waited for the view %.2f s; view %.1f %% of the run\n",
                round + 1, bare, run.seconds, run.seconds / bare, run.longestWait, run.longestGap, 100 * run.viewShare);
         fflush(stdout);
         ratios.push_back(run.seconds / bare);
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
     };
     report("run through Go / bare CopyFileA loop:", ratios, 0.75, "", 1);
     report("longest wait of a message sent to the window:", waits, 0.25, " s", 1);
-    report("longest gap between view refreshes:", gaps, 1.0, " s", 1);
+    report("longest a line waited for the view:", gaps, 1.0, " s", 1);
     report("view's share of the run:", shares, 0.10, " %", 100);
     printf("IsHungAppWindow during the runs: %s\n", hung ? "TRUE at some moment" : "never");
     return ok && !hung ? 0 : 1;
