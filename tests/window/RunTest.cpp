@@ -246,7 +246,7 @@ TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButAtLeastEverySecond
     now = 1.31;
     EXPECT_TRUE(b.FlushDue());
     EXPECT_NEAR(0.104, b.ViewSeconds(), 1e-9);
-    EXPECT_NEAR(0.305, b.LongestWait(), 1e-9) << "\"two\" waited from 0 to 0.305";
+    EXPECT_NEAR(0.201, b.LongestWait(), 1e-9) << "\"two\" waited from 0.104 to 0.305";
 }
 
 TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
