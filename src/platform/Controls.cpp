@@ -409,15 +409,19 @@ Memo::Memo(const MemoArgs& a) {
 void Memo::Clear() { SetWindowTextA(hwnd_, ""); }
 
 void Memo::Append(const std::string& text) {
-    int len = GetWindowTextLengthA(hwnd_);
-    SendMessageA(hwnd_, EM_SETSEL, len, len);
+    // Past the end is the end: measuring the whole text would cost more the
+    // longer it grows.
+    SendMessageA(hwnd_, EM_SETSEL, 0x7FFFFFFE, 0x7FFFFFFE);
     SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void Memo::ShowText(const std::string& text) {
     SetWindowTextA(hwnd_, text.c_str());
-    const int len = GetWindowTextLengthA(hwnd_);
-    SendMessageA(hwnd_, EM_SETSEL, len, len);
+    ShowEnd();
+}
+
+void Memo::ShowEnd() {
+    SendMessageA(hwnd_, EM_SETSEL, 0x7FFFFFFE, 0x7FFFFFFE);
     SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
 }
 

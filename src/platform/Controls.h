@@ -214,6 +214,8 @@ public:
     void Append(const std::string& text);
     // Replaces the whole text and shows its end.
     void ShowText(const std::string& text);
+    // Scrolls to the end of the text.
+    void ShowEnd();
     StringList Lines() const;
 };
 

@@ -73,8 +73,12 @@ void ClearReadOnly(const std::string& path) {
         SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
 }
 
-// A copy to a name that did not exist: what a failure leaves is ours to remove.
+// A copy to a name that must not exist yet. The source is opened first, so
+// a failure that is not "exists" came from the new file: what it leaves is
+// ours to remove, and an existing file is never touched.
 bool CopyToNewFile(const std::string& existing, const std::string& target) {
+    FileHandle source(CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!source) return false;
     if (CopyFileA(existing.c_str(), target.c_str(), TRUE)) {
         ClearReadOnly(target);
         return true;
@@ -93,18 +97,23 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
 std::string TemporaryCopyName(const std::string& target) { return target + ".~tv"; }
 
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists) {
+    // A new file is tried first: asking whether a name exists costs as much
+    // as creating it in a large folder.
+    if (CopyToNewFile(existing, target)) return true;
+    const DWORD err = GetLastError();
+    if (failIfExists || (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)) return false;
     const DWORD attr = GetFileAttributesA(target.c_str());
-    if (failIfExists || attr == INVALID_FILE_ATTRIBUTES) return CopyToNewFile(existing, target);
+    if (attr == INVALID_FILE_ATTRIBUTES) return false;
     const std::string temp = TemporaryCopyName(target);
     ClearReadOnly(temp); // a leftover of an interrupted run
     DeleteFileA(temp.c_str());
     if (!CopyToNewFile(existing, temp)) return false;
     if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
     if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    DWORD err = GetLastError();
+    const DWORD renameError = GetLastError();
     if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr);
     DeleteFileA(temp.c_str());
-    SetLastError(err);
+    SetLastError(renameError);
     return false;
 }
 

@@ -184,7 +184,17 @@ void TFSetup::FlushLog() {
 
 void TFSetup::ShowWholeLog(const InstallRun& run) {
     FlushLog();
-    if (viewShowsTail_) mLog.ShowText(JoinLines(run.Lines().begin(), run.Lines().end()));
+    if (viewShowsTail_) {
+        // In parts, answering what is sent to the window between them.
+        const auto& lines = run.Lines();
+        constexpr size_t kPart = 400;
+        mLog.ShowText(JoinLines(lines.begin(), lines.begin() + std::min(kPart, lines.size())));
+        for (size_t at = kPart; at < lines.size(); at += kPart) {
+            AnswerSentMessages();
+            mLog.Append(JoinLines(lines.begin() + at, lines.begin() + std::min(at + kPart, lines.size())));
+        }
+        mLog.ShowEnd();
+    }
     viewShowsTail_ = false;
 }
 

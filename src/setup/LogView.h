@@ -5,14 +5,15 @@
 // Collects log lines and decides when they go to the view. Appending to a
 // multi-line edit costs more the longer its text is, so lines are handed
 // over in batches: at most every 100 ms, rarer when a hand-over was slow,
-// which keeps the view's share of a run's time small, but at least once a
-// second, so the user always sees the run move.
+// which keeps the view's share of a run's time small, but so that no line
+// waits a second, and the user always sees the run move.
 class LogBatcher {
 public:
     using Clock = std::function<double()>; // seconds
 
     static constexpr double kMinInterval = 0.1;
-    static constexpr double kMaxInterval = 1.0;
+    // Below a second, so that no line waits longer than that for the view.
+    static constexpr double kMaxInterval = 0.75;
     // A batch may take at most this share of the time between batches.
     static constexpr double kMaxShare = 0.05;
 
