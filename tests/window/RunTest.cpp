@@ -221,7 +221,7 @@ TEST(LogTime, PatternUsesTheLocaleSeparator) {
     EXPECT_EQ("2026-03-07", plat::FormatIsoDate(t));
 }
 
-TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButAtLeastEverySecond) {
+TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButNoLineWaitsASecond) {
     double now = 0;
     LogBatcher b([&] { return now; });
     b.Add("one");
@@ -238,12 +238,13 @@ TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButAtLeastEverySecond
     now = 0.205;
     EXPECT_TRUE(b.FlushDue());
     b.TakePending();
-    now = 0.305; // this one took 0.1 s: 20 times that would be 2 s, but a second is the limit
+    now = 0.305; // this one took 0.1 s: 20 times that would be 2 s, but the limit stays below a second
     b.FlushDone(0.205);
     b.Add("three");
-    now = 1.3;
+    ASSERT_LT(LogBatcher::kMaxInterval, 1.0);
+    now = 0.305 + LogBatcher::kMaxInterval - 0.01;
     EXPECT_FALSE(b.FlushDue());
-    now = 1.31;
+    now = 0.305 + LogBatcher::kMaxInterval + 0.01;
     EXPECT_TRUE(b.FlushDue());
     EXPECT_NEAR(0.104, b.ViewSeconds(), 1e-9);
     EXPECT_NEAR(0.201, b.LongestWait(), 1e-9) << "\"two\" waited from 0.104 to 0.305";
