@@ -33,7 +33,7 @@ Application::Application(bool windowless) : com_(windowless), instance_(GetModul
     title_ = TitleFromProgramPath(path);
     errorBox = [](const std::string& text, const std::string& caption) {
         // Without a usable desktop no box can show: the text then goes to
-        // standard error, never nowhere.
+        // standard error rather than nowhere.
         if (!MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR))
             WriteStdErrLine(caption + ": " + text);
     };
