@@ -75,3 +75,7 @@ unsigned long RunAndWait(const std::string& commandLine, const std::string& work
     CloseHandle(pi.hProcess);
     return code;
 }
+
+plat::FileHandle HoldExclusively(const std::string& path) {
+    return plat::FileHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Handles.h"
+
 // A fresh folder under the temporary folder, removed with everything in it
 // when the test ends. path() ends in "\".
 class TestFolder {
@@ -22,3 +24,6 @@ bool PathExists(const std::string& path);
 void RemoveTree(const std::string& folder);
 // Runs a command line and waits for it; returns the exit code.
 unsigned long RunAndWait(const std::string& commandLine, const std::string& workingFolder = "");
+// Opens a file the way a running program or an exclusive reader holds it:
+// no sharing at all.
+plat::FileHandle HoldExclusively(const std::string& path);

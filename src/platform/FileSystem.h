@@ -20,7 +20,7 @@ bool CreateFolderChain(const std::string& path);
 // target that cannot be completed is removed. The copy is never read-only,
 // and a read-only target is replaced like any other.
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists);
-// The temporary name a replacing copy uses beside its target.
+// The temporary name a replacing copy or a save uses beside its target.
 std::string TemporaryCopyName(const std::string& target);
 // Renames a file over target within one volume: nothing is copied, so it
 // needs no space and leaves nothing half-written. False when it cannot (on

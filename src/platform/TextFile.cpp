@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include "FileSystem.h"
 #include "Handles.h"
 #include "PlatformError.h"
 
@@ -50,7 +51,7 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
         }
         text += "\r\n";
     }
-    const std::string temp = path + ".~tv";
+    const std::string temp = TemporaryCopyName(path);
     bool written = false;
     {
         FileHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

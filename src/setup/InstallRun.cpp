@@ -59,10 +59,14 @@ InstallRun::InstallRun(TInstaller& installer, RunChoices choices, LineSink onLin
     : in_(installer), choices_(std::move(choices)), onLine_(std::move(onLine)),
       timeSeparator_(plat::LocaleTimeSeparator()) {}
 
-void InstallRun::AddLog(const std::string& message) {
+std::string LogLine(const std::string& message, const std::string& timeSeparator) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    lines_.push_back(plat::FormatLogTime(now, timeSeparator_) + ":  " + message);
+    return plat::FormatLogTime(now, timeSeparator) + ":  " + message;
+}
+
+void InstallRun::AddLog(const std::string& message) {
+    lines_.push_back(LogLine(message, timeSeparator_));
     if (onLine_) onLine_(lines_.back());
 }
 
@@ -91,25 +95,38 @@ std::optional<std::string> InstallRun::UnsuitableInstallFolder() const {
     return std::nullopt;
 }
 
-std::optional<std::string> InstallRun::PathOverLimit() const {
-    const std::string& inst = in_.InstallPath;
-    std::vector<std::string> folders{inst}, files;
-    for (const char* f : kRunFiles) files.push_back(inst + f);
-    for (const char* f : kApplicationFiles) files.push_back(inst + f);
-    for (const char* f : kToolFiles) files.push_back(inst + f);
-    for (const char* f : kDocumentFiles) files.push_back(inst + f);
-    files.push_back(inst + "tempovar.conf");
-    for (const auto& n : UpgradeTouchedFiles55()) files.push_back(inst + n);
-    std::vector<std::string> payloadFolders(std::begin(kReplacedFolders), std::end(kReplacedFolders));
-    payloadFolders.push_back(kKeptFolder);
-    for (const auto& sub : payloadFolders) {
-        folders.push_back(inst + sub);
+InstallRun::PlannedPaths InstallRun::ListPlannedPaths() const {
+    PlannedPaths p;
+    p.folders.push_back("");
+    auto file = [&](const std::string& name, bool replaced) { p.files.push_back({name, replaced}); };
+    for (const char* f : kRunFiles) file(f, true);
+    for (const char* f : kApplicationFiles) file(f, true);
+    for (const char* f : kToolFiles) file(f, true);
+    for (const char* f : kDocumentFiles) file(f, true);
+    file("tempovar.conf", false); // kept when there; the migration's move is listed below
+    for (const auto& n : UpgradeTouchedFiles55()) file(n, true);
+    std::vector<std::pair<std::string, bool>> payloadFolders;
+    for (const char* sub : kReplacedFolders) payloadFolders.push_back({sub, true});
+    payloadFolders.push_back({kKeptFolder, false});
+    for (const auto& [sub, replaced] : payloadFolders) {
+        p.folders.push_back(sub);
         std::vector<TreeEntry> tree;
         ListTree(in_.SourcePath + sub, tree);
-        for (const auto& e : tree) (e.isFolder ? folders : files).push_back(inst + sub + e.relativePath);
+        for (const auto& e : tree) {
+            if (e.isFolder)
+                p.folders.push_back(sub + e.relativePath);
+            else
+                file(sub + e.relativePath, replaced);
+        }
         Waiting();
     }
-    std::vector<std::string> links;
+    return p;
+}
+
+std::optional<std::string> InstallRun::PathOverLimit(const PlannedPaths& planned) const {
+    const std::string& inst = in_.InstallPath;
+    std::vector<std::string> folders, links;
+    for (const auto& f : planned.folders) folders.push_back(inst + f);
     if (choices_.doProgramGroup) {
         const std::string group = AddTrailingSlash(choices_.groupFolder);
         folders.push_back(group);
@@ -122,29 +139,18 @@ std::optional<std::string> InstallRun::PathOverLimit() const {
     const size_t extra = plat::TemporaryCopyName("").size();
     for (const auto& f : folders)
         if (plat::ExcludeTrailingSeparator(f).size() > plat::kMaxFolderPath) return f;
-    for (const auto& f : files)
-        if (f.size() + extra > plat::kMaxFilePath) return f;
+    for (const auto& f : planned.files)
+        if (inst.size() + f.name.size() + extra > plat::kMaxFilePath) return inst + f.name;
     for (const auto& l : links)
         if (l.size() > plat::kMaxFilePath) return l;
     return std::nullopt;
 }
 
-std::optional<std::string> InstallRun::FileHeldOpen() const {
+std::optional<std::string> InstallRun::FileHeldOpen(const PlannedPaths& planned) const {
     const std::string& inst = in_.InstallPath;
-    std::vector<std::string> names(std::begin(kRunFiles), std::end(kRunFiles));
-    for (const char* f : kApplicationFiles) names.push_back(f);
-    for (const char* f : kToolFiles) names.push_back(f);
-    for (const char* f : kDocumentFiles) names.push_back(f);
-    for (const auto& n : UpgradeTouchedFiles55()) names.push_back(n);
-    for (const char* sub : kReplacedFolders) {
-        std::vector<TreeEntry> tree;
-        ListTree(in_.SourcePath + sub, tree);
-        for (const auto& e : tree)
-            if (!e.isFolder) names.push_back(sub + e.relativePath);
-        Waiting();
-    }
-    for (const auto& n : names) {
-        if (plat::FileExists(inst + n) && plat::FileInUse(inst + n)) return inst + n;
+    for (const auto& f : planned.files) {
+        if (!f.replaced) continue;
+        if (plat::FileExists(inst + f.name) && plat::FileInUse(inst + f.name)) return inst + f.name;
         Waiting();
     }
     return std::nullopt;
@@ -178,8 +184,10 @@ RunResult InstallRun::Run() {
     if (!plat::FolderExists(in.SourcePath) || !plat::FileExists(in.SourcePath + "tempovar.exe"))
         return Refuse(ExitCode::NoPayload, "Installation files not found: " + in.SourcePath + "tempovar.exe", true);
     if (auto why = UnsuitableInstallFolder()) return Refuse(ExitCode::Failure, *why, false);
-    if (auto path = PathOverLimit()) return Refuse(ExitCode::Failure, "Path too long for Windows: " + *path, false);
-    if (auto file = FileHeldOpen())
+    const PlannedPaths planned = ListPlannedPaths();
+    if (auto path = PathOverLimit(planned))
+        return Refuse(ExitCode::Failure, "Path too long for Windows: " + *path, false);
+    if (auto file = FileHeldOpen(planned))
         return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
 
     RunResult result;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../engine/Installer.h"
 #include "../platform/TextFile.h"
@@ -66,8 +67,19 @@ public:
 private:
     RunResult Refuse(int exitCode, const std::string& why, bool tellAtOnce);
     std::optional<std::string> UnsuitableInstallFolder() const;
-    std::optional<std::string> PathOverLimit() const;
-    std::optional<std::string> FileHeldOpen() const;
+    // Every file and folder the run writes in the install folder, relative
+    // to it, the payload listed once for all the checks.
+    struct PlannedPaths {
+        struct File {
+            std::string name;
+            bool replaced; // replaced, moved or deleted (not kept when there)
+        };
+        std::vector<std::string> folders;
+        std::vector<File> files;
+    };
+    PlannedPaths ListPlannedPaths() const;
+    std::optional<std::string> PathOverLimit(const PlannedPaths& planned) const;
+    std::optional<std::string> FileHeldOpen(const PlannedPaths& planned) const;
     std::string StartupFolder() const;
     // Lets the caller's thread answer its messages during a long check.
     void Waiting() const;
@@ -79,6 +91,9 @@ private:
     std::string timeSeparator_;
     plat::StringList lines_;
 };
+
+// One log line: the local time, ":  " and the message.
+std::string LogLine(const std::string& message, const std::string& timeSeparator);
 
 // The name of the machine-wide mutex every run holds while it runs.
 extern const char* const kRunMutexName;

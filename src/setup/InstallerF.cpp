@@ -137,9 +137,7 @@ void TFSetup::AddLog(const std::string& message) {
         activeRun_->AddLog(message);
         return;
     }
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    ShowLine(plat::FormatLogTime(now, timeSeparator_) + ":  " + message);
+    ShowLine(LogLine(message, timeSeparator_));
 }
 
 void TFSetup::ShowLine(const std::string& line) {

@@ -21,11 +21,6 @@ bool ReadOnly(const std::string& path) {
 
 void MakeReadOnly(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); }
 
-// Opens a file the way another program might hold it: no sharing at all.
-FileHandle HoldExclusively(const std::string& path) {
-    return FileHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
 } // namespace
 
 TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {

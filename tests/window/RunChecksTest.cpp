@@ -12,15 +12,6 @@
 using plat::StringList;
 using State = TFSetup::State;
 
-namespace {
-
-// Holds a file as a running program or an exclusive reader would.
-plat::FileHandle HoldExclusively(const std::string& path) {
-    return plat::FileHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
-} // namespace
-
 TEST_F(RunFixture, UnsuitableInstallFoldersAreRefusedBeforeAnythingIsCreated) {
     const std::string windows = plat::WindowsFolder();
     // 247 characters: the longest folder Windows creates, too long for the folders inside it.
