@@ -44,7 +44,7 @@ void CopyPool::Work() {
             ok = false; // out of memory: the copy counts as failed
         }
         state_[i] = ok ? 1 : 2;
-        SetEvent(done_);
+        if (awaited_ == i) SetEvent(done_);
     }
 }
 
@@ -54,9 +54,14 @@ bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
         if (state_[i] == 0) state_[i] = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists) ? 1 : 2;
         return state_[i] == 1;
     }
+    // Waking for every file would cost about as much as copying it: the
+    // first wait is for a few files further on, then for this one.
+    size_t wanted = std::min(i + kWakeEvery, jobs_.size() - 1);
     while (state_[i] == 0) {
-        WaitForSingleObject(done_, 50);
+        awaited_ = wanted;
+        if (state_[wanted] == 0) WaitForSingleObject(done_, 50);
         if (onWait) onWait();
+        wanted = i;
     }
     return state_[i] == 1;
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ private:
     std::unique_ptr<std::atomic<int>[]> state_; // 0 waiting, 1 copied, 2 failed
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
-    HANDLE done_ = nullptr; // signalled after each finished job
+    static constexpr size_t kWakeEvery = 32;
+    std::atomic<size_t> awaited_{SIZE_MAX}; // the job whose end wakes the caller
+    HANDLE done_ = nullptr; // signalled when the awaited job ends
     std::vector<HANDLE> threads_;
 };

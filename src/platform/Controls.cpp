@@ -420,9 +420,48 @@ void Memo::ShowText(const std::string& text) {
     ShowEnd();
 }
 
+void Memo::ReplaceAll(const std::string& text) {
+    SendMessageA(hwnd_, EM_SETSEL, 0, -1);
+    SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 void Memo::ShowEnd() {
     SendMessageA(hwnd_, EM_SETSEL, 0x7FFFFFFE, 0x7FFFFFFE);
     SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
+}
+
+void Memo::Prepend(const std::string& text) {
+    DWORD selStart = 0, selEnd = 0;
+    SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+    const LRESULT firstShown = SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const LRESULT linesBefore = SendMessageA(hwnd_, EM_GETLINECOUNT, 0, 0);
+    // Not drawn until the view is back where it was: no flicker.
+    SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(hwnd_, EM_SETSEL, 0, 0);
+    SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    // The caret now ends the inserted text: its position is the inserted
+    // length in the control's own units.
+    DWORD inserted = 0;
+    SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&inserted), 0);
+    SendMessageA(hwnd_, EM_SETSEL, selStart + inserted, selEnd + inserted);
+    const LRESULT added = SendMessageA(hwnd_, EM_GETLINECOUNT, 0, 0) - linesBefore;
+    const LRESULT nowShown = SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
+    SendMessageA(hwnd_, EM_LINESCROLL, 0, firstShown + added - nowShown);
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+int Memo::VisibleLines() const {
+    RECT r{};
+    SendMessageA(hwnd_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    if (tm.tmHeight <= 0) return 1;
+    return std::max<int>(1, (r.bottom - r.top + tm.tmHeight - 1) / tm.tmHeight);
 }
 
 StringList Memo::Lines() const { return SplitLines(Text()); }

@@ -214,8 +214,16 @@ public:
     void Append(const std::string& text);
     // Replaces the whole text and shows its end.
     void ShowText(const std::string& text);
+    // The same in one change of the text, which costs a third: the caret
+    // ends the new text, and the view follows the caret.
+    void ReplaceAll(const std::string& text);
     // Scrolls to the end of the text.
     void ShowEnd();
+    // Inserts text before everything else, keeping the selection and what
+    // the view shows where they were.
+    void Prepend(const std::string& text);
+    // How many lines of text the view has room for.
+    int VisibleLines() const;
     StringList Lines() const;
 };
 

@@ -8,6 +8,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 namespace plat {
 
@@ -73,21 +75,45 @@ void ClearReadOnly(const std::string& path) {
         SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
 }
 
-// A copy to a name that must not exist yet. The source is opened first, so
-// a failure that is not "exists" came from the new file: what it leaves is
-// ours to remove, and an existing file is never touched.
+// A copy to a name that must not exist yet. The new file is created here,
+// so a failure after that is known to have come from it: what it leaves is
+// ours to remove, and an existing file is never touched. The copy keeps the
+// source's time of last change and its attributes, but is never read-only:
+// the next install must be able to replace it.
 bool CopyToNewFile(const std::string& existing, const std::string& target) {
-    FileHandle source(CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!source) return false;
-    if (CopyFileA(existing.c_str(), target.c_str(), TRUE)) {
-        ClearReadOnly(target);
-        return true;
+    FileHandle source(
+        CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    // The basic information only: asking for all of it costs as much as
+    // the copy itself on some systems.
+    FILE_BASIC_INFO info;
+    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return false;
+    // A new file is marked for archiving by the file system itself.
+    const DWORD kept = info.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    FileHandle copy(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy) return false;
+    constexpr DWORD kChunk = 64 * 1024;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
+    DWORD err = buffer ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+    auto failed = [&err] {
+        err = GetLastError();
+        if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
+    };
+    while (err == ERROR_SUCCESS) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(source.get(), buffer.get(), kChunk, &got, nullptr)) failed();
+        else if (got == 0) break;
+        else if (!WriteFile(copy.get(), buffer.get(), got, &put, nullptr) || put != got) failed();
     }
-    DWORD err = GetLastError();
-    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-        ClearReadOnly(target);
-        DeleteFileA(target.c_str());
-    }
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
+    written.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
+    if (err == ERROR_SUCCESS && !SetFileTime(copy.get(), nullptr, nullptr, &written)) failed();
+    // Closing is where a full disk may show at last.
+    if (!CloseHandle(copy.release()) && err == ERROR_SUCCESS) failed();
+    if (err == ERROR_SUCCESS) return true;
+    DeleteFileA(target.c_str());
     SetLastError(err);
     return false;
 }

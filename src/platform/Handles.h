@@ -25,6 +25,8 @@ public:
         h_ = h;
     }
     H get() const { return h_; }
+    // Gives up ownership, for a caller that must see how the release went.
+    H release() { return std::exchange(h_, Traits::Invalid()); }
     bool valid() const { return h_ != Traits::Invalid() && h_ != H{}; }
     explicit operator bool() const { return valid(); }
 

@@ -114,6 +114,10 @@ LRESULT TFSetup::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         Close();
         return 0;
     }
+    if (msg == WM_TIMER && wp == kLogViewFillTimer) {
+        FillLogViewPart();
+        return 0;
+    }
     return Form::HandleMessage(msg, wp, lp);
 }
 
@@ -148,10 +152,14 @@ void TFSetup::ShowLine(const std::string& line) {
 
 namespace {
 
-// During a run the view holds the last lines only: replacing a short text
-// costs the same however long the run, where appending to an ever longer
-// one costs more each time. The whole log is shown when the run ends.
-constexpr size_t kRunViewLines = 60;
+// Lines of text cost the view the more the longer its whole text grows, and
+// a long log costs seconds to take in at all. During a run the view holds
+// the lines it has room for: replacing so short a text costs the same
+// however long the run. The earlier lines go in at the end of the run, at
+// once for a usual log, and for a long one in parts while the window is
+// idle, so that the run's end is not held up and the window keeps answering.
+constexpr size_t kFillAtOnce = 400;   // earlier lines the run's end puts in itself
+constexpr size_t kFillPart = 200;     // lines put in on each idle turn
 
 std::string JoinLines(plat::StringList::const_iterator from, plat::StringList::const_iterator to) {
     std::string text;
@@ -169,9 +177,11 @@ void TFSetup::FlushLog() {
     const double started = batcher_.Now();
     const std::string pending = batcher_.TakePending();
     const plat::StringList* lines = activeRun_ ? &activeRun_->Lines() : nullptr;
-    if (lines && lines->size() > kRunViewLines) {
-        mLog.ShowText(JoinLines(lines->end() - kRunViewLines, lines->end()));
-        viewShowsTail_ = true;
+    // Whole lines: one more than the view has room for fills it however they wrap.
+    const size_t room = static_cast<size_t>(mLog.VisibleLines()) + 1;
+    if (lines && lines->size() > room) {
+        viewTailFrom_ = lines->size() - room;
+        mLog.ReplaceAll(JoinLines(lines->begin() + viewTailFrom_, lines->end()));
     } else {
         mLog.Append(pending);
     }
@@ -182,18 +192,38 @@ void TFSetup::FlushLog() {
 
 void TFSetup::ShowWholeLog(const InstallRun& run) {
     FlushLog();
-    if (viewShowsTail_) {
-        // In parts, answering what is sent to the window between them.
-        const auto& lines = run.Lines();
-        constexpr size_t kPart = 400;
-        mLog.ShowText(JoinLines(lines.begin(), lines.begin() + std::min(kPart, lines.size())));
-        for (size_t at = kPart; at < lines.size(); at += kPart) {
-            AnswerSentMessages();
-            mLog.Append(JoinLines(lines.begin() + at, lines.begin() + std::min(at + kPart, lines.size())));
-        }
-        mLog.ShowEnd();
+    const double started = batcher_.Now();
+    const auto& lines = run.Lines();
+    const size_t earlier = std::min(viewTailFrom_, lines.size());
+    viewTailFrom_ = 0;
+    if (earlier == 0) return; // the view holds every line
+    if (earlier <= kFillAtOnce) {
+        mLog.ShowText(JoinLines(lines.begin(), lines.end()));
+    } else {
+        viewFill_.assign(lines.begin(), lines.begin() + earlier);
+        // A timer's turn comes only when no input or painting waits.
+        SetTimer(hwnd(), kLogViewFillTimer, USER_TIMER_MINIMUM, nullptr);
     }
-    viewShowsTail_ = false;
+    batcher_.AddViewTime(started);
+}
+
+void TFSetup::FillLogViewPart() {
+    if (viewFill_.empty()) return;
+    // From the end backwards: the lines next to those the user sees first.
+    const size_t from = viewFill_.size() > kFillPart ? viewFill_.size() - kFillPart : 0;
+    mLog.Prepend(JoinLines(viewFill_.begin() + from, viewFill_.end()));
+    viewFill_.resize(from);
+    if (viewFill_.empty()) StopLogViewFill();
+}
+
+void TFSetup::CompleteLogView() {
+    while (!viewFill_.empty()) FillLogViewPart();
+}
+
+void TFSetup::StopLogViewFill() {
+    KillTimer(hwnd(), kLogViewFillTimer);
+    viewFill_.clear();
+    viewFill_.shrink_to_fit();
 }
 
 RunChoices TFSetup::ChoicesFromWindow() {
@@ -232,9 +262,10 @@ void TFSetup::SaveRequestedLog(const InstallRun& run) {
 }
 
 void TFSetup::sbGoClick() {
+    StopLogViewFill();
     mLog.Clear();
     batcher_.Reset();
-    viewShowsTail_ = false;
+    viewTailFrom_ = 0;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
     installer_->OnWait = [this] {

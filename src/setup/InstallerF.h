@@ -40,6 +40,11 @@ public:
     // Hands the collected lines to the view and lets the window repaint.
     void FlushLog();
     const LogBatcher& Batcher() const { return batcher_; }
+    // Whether the view holds every line of the last run; a long log is
+    // completed in parts after the run, while the window is idle.
+    bool LogViewComplete() const { return viewFill_.empty(); }
+    // Completes it at once.
+    void CompleteLogView();
 
     // Stages of the install plan.
     bool InstallApplication();
@@ -76,6 +81,8 @@ private:
     InstallRun NewRun();
     void ShowLine(const std::string& line);
     void ShowWholeLog(const InstallRun& run);
+    void FillLogViewPart();
+    void StopLogViewFill();
     void ShowCompleted(const std::string& message);
     void SaveRequestedLog(const InstallRun& run);
 
@@ -83,7 +90,8 @@ private:
     CommandLineOptions options_;
     std::unique_ptr<TInstaller> installer_;
     InstallRun* activeRun_ = nullptr;
-    bool viewShowsTail_ = false;
+    size_t viewTailFrom_ = 0;          // the first run line the view shows
+    plat::StringList viewFill_;        // earlier lines still to go into the view
     LogBatcher batcher_;
     std::string timeSeparator_;
     int exitCode_ = ExitCode::Success;
@@ -91,6 +99,8 @@ private:
 
 // The message that starts a passive run once the window shows.
 constexpr UINT WM_START_PASSIVE_RUN = WM_APP + 1;
+// The timer that completes the log view after a long run.
+constexpr UINT_PTR kLogViewFillTimer = 1;
 
 // The completed state's message for a finished run.
 std::string CompletionMessage(const RunResult& result, const std::string& logFile);

@@ -26,6 +26,8 @@ public:
     std::string TakePending();
     // Records when a hand-over ended and how long it took.
     void FlushDone(double startedAt);
+    // Counts other work on the view since startedAt as the view's time.
+    void AddViewTime(double startedAt) { viewSeconds_ += clock_() - startedAt; }
     double Now() const { return clock_(); }
 
     // Since the last Reset: the time spent handing lines over, and the

@@ -2,8 +2,10 @@
 // loop over the same payload, in one process, over interleaved rounds. While
 // each run goes, a probe thread sends the window a message again and again
 // and keeps the longest wait; the log view's own figures come from the
-// window. Prints the figures with their median and spread, and fails when a
-// median misses its target.
+// window. After the run, the window's loop completes the view of the long
+// log; the probe goes on, and the view must then hold exactly install.log.
+// Prints the figures with their median and spread, and fails when a median
+// misses its target.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "engine/OrvFiles.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFile.h"
 #include "setup/InstallerF.h"
 
 namespace {
@@ -64,6 +67,8 @@ struct RunFigures {
     bool everHung = false;     // IsHungAppWindow said so at some moment
     double longestGap = 0;     // a line waited before the view showed it
     double viewShare = 0;      // of the run's time spent on the view
+    double fillSeconds = 0;    // after the run, until the view held every line
+    double fillWait = 0;       // longest wait of a sent message meanwhile
 };
 
 RunFigures Run(const std::string& pac, const std::string& dst, const std::string& group) {
@@ -80,8 +85,11 @@ RunFigures Run(const std::string& pac, const std::string& dst, const std::string
             const double sent = Seconds();
             DWORD_PTR r = 0;
             SendMessageTimeoutA(form.hwnd(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
-            // Only what was sent while the run went counts.
-            if (sent < runEnd) f.longestWait = std::max(f.longestWait, Seconds() - sent);
+            const double wait = Seconds() - sent;
+            // What was sent while the run went counts for the run, the rest
+            // for the time the view is completed after it.
+            if (sent < runEnd) f.longestWait = std::max(f.longestWait, wait);
+            else f.fillWait = std::max(f.fillWait, wait);
             if (IsHungAppWindow(form.hwnd())) f.everHung = true;
             Sleep(10);
         }
@@ -91,16 +99,26 @@ RunFigures Run(const std::string& pac, const std::string& dst, const std::string
     form.sbGoClick();
     f.seconds = Seconds() - start;
     runEnd = Seconds();
+    // The window's own loop completes the view of a long log.
+    MSG m;
+    while (!form.LogViewComplete() && GetMessageA(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    f.fillSeconds = Seconds() - runEnd;
     running = false;
     // The probe may be waiting on a message to this thread: answer it.
     while (!probeDone) {
-        MSG m;
         PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         Sleep(1);
     }
     probe.join();
     if (form.CurrentState() != TFSetup::State::Completed || form.ExitCode() != 0) {
         fprintf(stderr, "the run did not complete\n");
+        exit(1);
+    }
+    if (form.mLog.Lines() != plat::LoadLinesFromFile(dst + "install.log")) {
+        fprintf(stderr, "the view does not hold exactly the lines of install.log\n");
         exit(1);
     }
     f.longestGap = form.Batcher().LongestWait();
@@ -129,7 +147,7 @@ int main(int argc, char** argv) {
     MakePayload(pac, dataFiles, mapFiles);
     printf("payload: %d more files in data\\, %d more in map\\; %d rounds; copy threads: %u\n", dataFiles, mapFiles,
            rounds, CopyPool::DefaultThreads());
-    std::vector<double> ratios, waits, gaps, shares;
+    std::vector<double> ratios, waits, gaps, shares, fills, fillWaits;
     bool hung = false;
     // Swap the order each round so that neither alone profits from a warm cache.
     for (int round = 0; round < rounds; ++round) {
@@ -144,13 +162,17 @@ int main(int argc, char** argv) {
             bare = BareCopy(pac, t / ("bare" + n + "\\"));
         }
         printf("round %d: bare copy %.2f s, run through Go %.2f s, ratio %.3f; longest wait of a sent message %.3f s; "
-               "longest a line waited for the view %.2f s; view %.1f %% of the run\n",
-               round + 1, bare, run.seconds, run.seconds / bare, run.longestWait, run.longestGap, 100 * run.viewShare);
+               "longest a line waited for the view %.2f s; view %.1f %% of the run; "
+               "view completed %.2f s after the run, longest wait meanwhile %.3f s\n",
+               round + 1, bare, run.seconds, run.seconds / bare, run.longestWait, run.longestGap, 100 * run.viewShare,
+               run.fillSeconds, run.fillWait);
         fflush(stdout);
         ratios.push_back(run.seconds / bare);
         waits.push_back(run.longestWait);
         gaps.push_back(run.longestGap);
         shares.push_back(run.viewShare);
+        fills.push_back(run.fillSeconds);
+        fillWaits.push_back(run.fillWait);
         hung = hung || run.everHung;
         RemoveTree(t / ("bare" + n));
         RemoveTree(t / ("run" + n));
@@ -167,6 +189,12 @@ int main(int argc, char** argv) {
     report("longest wait of a message sent to the window:", waits, 0.25, " s", 1);
     report("longest a line waited for the view:", gaps, 1.0, " s", 1);
     report("view's share of the run:", shares, 0.10, " %", 100);
+    // After the run: the view of a long log is completed while the window is
+    // idle. No target for the time; the window must keep answering.
+    const Summary fill = Summarize(fills);
+    printf("%-44s median %.3f s (spread %.3f to %.3f)\n", "view completed after the run in:", fill.median, fill.low,
+           fill.high);
+    report("longest wait of a sent message meanwhile:", fillWaits, 0.25, " s", 1);
     printf("IsHungAppWindow during the runs: %s\n", hung ? "TRUE at some moment" : "never");
     return ok && !hung ? 0 : 1;
 }

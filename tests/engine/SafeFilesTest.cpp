@@ -60,6 +60,37 @@ TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {
     }
 }
 
+TEST(SafeCopy, TheCopyHoldsEveryByteTheTimeOfLastChangeAndTheHiddenMark) {
+    // Larger than one chunk of the copy, and not a multiple of it.
+    std::string big;
+    for (int i = 0; big.size() < 200001; ++i) big += std::to_string(i) + ',';
+    big.resize(200001);
+    big[100] = '\0';
+    for (bool failIfExists : {true, false}) {
+        TestFolder t;
+        const std::string src = t / "src.dat", dst = t / "dst.dat";
+        WriteText(src, big);
+        if (!failIfExists) WriteText(dst, "old");
+        FILETIME old{};
+        old.dwHighDateTime = 0x01D00000; // in 2014
+        {
+            FileHandle h(CreateFileA(src.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(h && SetFileTime(h.get(), nullptr, nullptr, &old));
+        }
+        SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+        ASSERT_TRUE(CopyFileTo(src, dst, failIfExists)) << failIfExists;
+        EXPECT_TRUE(ReadText(dst) == big) << "the content differs, failIfExists " << failIfExists;
+        WIN32_FILE_ATTRIBUTE_DATA d{};
+        ASSERT_TRUE(GetFileAttributesExA(dst.c_str(), GetFileExInfoStandard, &d));
+        EXPECT_EQ(old.dwHighDateTime, d.ftLastWriteTime.dwHighDateTime);
+        EXPECT_EQ(old.dwLowDateTime, d.ftLastWriteTime.dwLowDateTime);
+        EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_FALSE(d.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA(src.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(dst.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST(SafeCopy, AFailedRenameLeavesTheOldFileWholeAndRemovesTheCopy) {
     TestFolder t;
     WriteText(t / "src", "new");

@@ -51,6 +51,7 @@ protected:
         return f;
     }
     plat::StringList LogMessages() {
+        form->CompleteLogView();
         plat::StringList out;
         for (const auto& l : form->mLog.Lines()) out.push_back(Message(l));
         return out;

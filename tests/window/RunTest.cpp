@@ -7,6 +7,7 @@
 #include "platform/TextFile.h"
 #include "setup/LogView.h"
 
+#include <algorithm>
 #include <regex>
 
 using plat::StringList;
@@ -248,6 +249,46 @@ TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButNoLineWaitsASecond
     EXPECT_TRUE(b.FlushDue());
     EXPECT_NEAR(0.104, b.ViewSeconds(), 1e-9);
     EXPECT_NEAR(0.201, b.LongestWait(), 1e-9) << "\"two\" waited from 0.104 to 0.305";
+}
+
+TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
+    char name[64];
+    for (int i = 0; i < 1000; ++i) {
+        snprintf(name, sizeof name, "data\\rec%04d.tvd", i);
+        WriteText(pac + name, name);
+    }
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty());
+    const StringList installLog = plat::LoadLinesFromFile(inst + "install.log");
+    ASSERT_GT(installLog.size(), 1000u);
+
+    // At the end of the run the view shows the last lines, and the user may
+    // select among them before the earlier lines are in.
+    ASSERT_FALSE(f.LogViewComplete());
+    const StringList tail = f.mLog.Lines();
+    ASSERT_GE(tail.size(), 2u);
+    ASSERT_LT(tail.size(), installLog.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), installLog.end() - tail.size()));
+    const std::string shown = f.mLog.Text();
+    const std::string chosen = tail[tail.size() - 2];
+    const size_t at = shown.rfind(chosen);
+    SendMessageA(f.mLog.hwnd(), EM_SETSEL, at, at + chosen.size());
+
+    // The window's loop completes the view in its idle turns.
+    for (int waited = 0; !f.LogViewComplete() && waited < 120000; waited += 20) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    ASSERT_TRUE(f.LogViewComplete()) << "the view still lacks lines after 120 s";
+    EXPECT_EQ(installLog, f.mLog.Lines());
+    DWORD from = 0, to = 0;
+    SendMessageA(f.mLog.hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(chosen, f.mLog.Text().substr(from, to - from)) << "the selection moved";
+    const auto lineCount = SendMessageA(f.mLog.hwnd(), EM_GETLINECOUNT, 0, 0);
+    const auto firstShown = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GE(firstShown + f.mLog.VisibleLines(), lineCount - 1)
+        << "the view left the end: first line shown " << firstShown << " of " << lineCount;
 }
 
 TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
