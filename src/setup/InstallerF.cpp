@@ -115,7 +115,9 @@ LRESULT TFSetup::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_TIMER && wp == kLogViewFillTimer) {
-        FillLogViewPart();
+        // Not while the user drags a scroll box or a selection: the text
+        // would move under the mouse. The next turn tries again.
+        if (!GetCapture()) FillLogViewPart();
         return 0;
     }
     return Form::HandleMessage(msg, wp, lp);
