@@ -360,14 +360,13 @@ void Label::SetCaption(const std::string& text) {
 }
 
 void Label::AutoSize() {
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+    WindowDC dc(hwnd_);
+    HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
     std::string text = Text();
     RECT r{0, 0, wordWrap_ ? bounds_.w : 0, 0};
-    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r,
+    DrawTextA(dc.get(), text.empty() ? " " : text.c_str(), -1, &r,
               DT_CALCRECT | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE) | DT_EXPANDTABS);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    SelectObject(dc.get(), old);
     Bounds b = bounds_;
     if (!wordWrap_) b.w = r.right;
     b.h = r.bottom;
@@ -448,18 +447,20 @@ void Memo::Prepend(const std::string& text) {
     const LRESULT nowShown = SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
     SendMessageA(hwnd_, EM_LINESCROLL, 0, firstShown + added - nowShown);
     SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    // The frame too: the scroll box has moved.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 int Memo::VisibleLines() const {
     RECT r{};
     SendMessageA(hwnd_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    {
+        WindowDC dc(hwnd_);
+        HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+        GetTextMetricsA(dc.get(), &tm);
+        SelectObject(dc.get(), old);
+    }
     if (tm.tmHeight <= 0) return 1;
     return std::max<int>(1, (r.bottom - r.top + tm.tmHeight - 1) / tm.tmHeight);
 }

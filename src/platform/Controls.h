@@ -214,7 +214,7 @@ public:
     void Append(const std::string& text);
     // Replaces the whole text and shows its end.
     void ShowText(const std::string& text);
-    // The same in one change of the text, which costs a third: the caret
+    // The same in one change of the text, which costs far less: the caret
     // ends the new text, and the view follows the caret.
     void ReplaceAll(const std::string& text);
     // Scrolls to the end of the text.
