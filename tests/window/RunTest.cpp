@@ -276,7 +276,8 @@ TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
     SendMessageA(f.mLog.hwnd(), EM_SETSEL, at, at + chosen.size());
 
     // The window's loop completes the view in its idle turns.
-    for (int waited = 0; !f.LogViewComplete() && waited < 120000; waited += 20) {
+    const ULONGLONG deadline = GetTickCount64() + 120000;
+    while (!f.LogViewComplete() && GetTickCount64() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         Pump();
     }
