@@ -414,19 +414,9 @@ void Memo::Append(const std::string& text) {
     SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void Memo::ShowText(const std::string& text) {
-    SetWindowTextA(hwnd_, text.c_str());
-    ShowEnd();
-}
-
 void Memo::ReplaceAll(const std::string& text) {
     SendMessageA(hwnd_, EM_SETSEL, 0, -1);
     SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void Memo::ShowEnd() {
-    SendMessageA(hwnd_, EM_SETSEL, 0x7FFFFFFE, 0x7FFFFFFE);
-    SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
 }
 
 void Memo::Prepend(const std::string& text) {

@@ -212,13 +212,9 @@ public:
     void Clear();
     // Appends text at the end without moving the view elsewhere.
     void Append(const std::string& text);
-    // Replaces the whole text and shows its end.
-    void ShowText(const std::string& text);
-    // The same in one change of the text, which costs far less: the caret
-    // ends the new text, and the view follows the caret.
+    // Replaces the whole text in one change, which leaves the caret at the
+    // end of the new text and the view following the caret.
     void ReplaceAll(const std::string& text);
-    // Scrolls to the end of the text.
-    void ShowEnd();
     // Inserts text before everything else, keeping the selection and what
     // the view shows where they were.
     void Prepend(const std::string& text);

@@ -200,7 +200,7 @@ void TFSetup::ShowWholeLog(const InstallRun& run) {
     viewTailFrom_ = 0;
     if (earlier == 0) return; // the view holds every line
     if (earlier <= kFillAtOnce) {
-        mLog.ShowText(JoinLines(lines.begin(), lines.end()));
+        mLog.ReplaceAll(JoinLines(lines.begin(), lines.end()));
     } else {
         viewFill_.assign(lines.begin(), lines.begin() + earlier);
         // A timer's turn comes only when no input or painting waits.

@@ -47,9 +47,12 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     ASSERT_EQ(38u, expected.size());
     EXPECT_EQ(expected, plat::LoadLinesFromFile(inst + "uninstall.bat"));
 
-    // install.log holds exactly the view's lines.
+    // install.log holds exactly the view's lines, and the view shows their end.
     StringList view = f.mLog.Lines();
     EXPECT_EQ(view, plat::LoadLinesFromFile(inst + "install.log"));
+    const auto rows = SendMessageA(f.mLog.hwnd(), EM_GETLINECOUNT, 0, 0);
+    const auto firstRow = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GE(firstRow + f.mLog.VisibleLines(), rows - 1) << "first row shown " << firstRow << " of " << rows;
     StringList msgs = LogMessages();
     ASSERT_GT(msgs.size(), 10u);
     EXPECT_EQ("Starting Install", msgs[0]);
