@@ -152,12 +152,9 @@ bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0
 bool FileInUse(const std::string& path) {
     // Every sharing mode is offered: only a holder that denies writing or
     // deleting makes this fail, with a sharing or lock violation.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
+    FileHandle h(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr));
+    if (h) return false;
     DWORD err = GetLastError();
     return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
 }
