@@ -20,40 +20,104 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures (once) and builds one target: build_one DIR TOOLCHAIN [cmake args...]
+# A tiny static i386 program that exits with 42: whether this kernel runs
+# 32-bit code itself (some hypervisors run user code in 64-bit mode only).
+runs_i386() {
+    local probe
+    mkdir -p "$BUILD"
+    probe=$(mktemp -p "$BUILD" i386-probe.XXXXXX)
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08'\
+'\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00'\
+'\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5d\x00\x00\x00\x5d\x00\x00\x00'\
+'\x05\x00\x00\x00\x00\x10\x00\x00\x31\xdb\xb3\x2a\x31\xc0\x40\xcd\x80' >"$probe"
+    chmod +x "$probe"
+    local rc=0
+    "$probe" 2>/dev/null || rc=$?
+    rm -f "$probe"
+    [ $rc -eq 42 ]
+}
+
+# What runs the product, the i686 setup.exe: 32-bit Wine in a 32-bit prefix.
+# Where the kernel cannot run i386 code, qemu's user-mode emulator (10.0 from
+# bookworm-backports; bookworm's 7.2 is too slow and crashes Wine's services)
+# carries it, registered for i386 ELF through binfmt_misc. Idempotent.
+ensure_i686_chain() {
+    export DEBIAN_FRONTEND=noninteractive
+    if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+        echo "installing: wine32:i386"
+        dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null
+    fi
+    runs_i386 && return 0
+    local qemu
+    qemu=$(qemu-i386 --version 2>/dev/null | sed -nE 's/.*version ([0-9]+).*/\1/p' | head -1)
+    if [ "${qemu:-0}" -lt 10 ]; then
+        echo "installing: qemu-user from bookworm-backports (this kernel runs no i386 code)"
+        local list=/etc/apt/sources.list.d/bookworm-backports.list
+        grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/ ||
+            echo "deb http://deb.debian.org/debian bookworm-backports main" >"$list"
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user >/dev/null
+    fi
+    local misc=/proc/sys/fs/binfmt_misc
+    [ -e "$misc/register" ] || mount -t binfmt_misc binfmt_misc "$misc"
+    if [ ! -e "$misc/qemu-i386" ]; then
+        # qemu's own magic and mask for i386 ELF; F opens the emulator now.
+        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
+            >"$misc/register"
+    fi
+    runs_i386 || { echo "i386 programs still do not run (qemu-i386 through binfmt_misc)" >&2; return 1; }
+}
+
+# Configures and builds one target: build_one DIR TOOLCHAIN [cmake args...]
 build_one() {
     local dir=$1 toolchain=$2; shift 2
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-              -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" "$@" >/dev/null
-    fi
+    cmake -G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" "$@" >/dev/null
     cmake --build "$dir"
 }
 
+# The x86_64 build carries every test; the i686 build, the product, the
+# end-to-end tests and the small programs they need.
+build_x64() { build_one "$X64" toolchain-x86_64.cmake -DSETUP_TESTS=ON -DSETUP_UNIT_TESTS=ON "$@"; }
+build_i686() { build_one "$I686" toolchain-i686.cmake -DSETUP_TESTS=ON -DSETUP_UNIT_TESTS=OFF "$@"; }
 build_all() {
-    build_one "$X64" toolchain-x86_64.cmake -DSETUP_TESTS=ON
-    build_one "$I686" toolchain-i686.cmake -DSETUP_TESTS=OFF
+    build_x64
+    build_i686
 }
 
-WINE=/usr/lib/wine/wine64
+WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
+WINE=$WINE64
 WINESERVER=/usr/lib/wine/wineserver
 SETUP_TITLE="^Tempovar Installer/Migration Assistant$"
 
 # The build folder's own Wine prefix, with a home of its own: a fresh prefix
-# links Desktop and Documents into $HOME.
+# links Desktop and Documents into $HOME. The i686 build (its wine-arch file,
+# written by CMake, says win32) runs under 32-bit Wine in a 32-bit prefix.
 wine_env() {
     local build=$1
     export WINEPREFIX="$build/wineprefix" HOME="$build/winehome" WINEDEBUG=-all
+    if [ "$(cat "$build/wine-arch" 2>/dev/null)" = win32 ]; then
+        WINE=$WINE32
+        export WINEARCH=win32
+    else
+        WINE=$WINE64
+        unset WINEARCH
+    fi
     export WINEDLLOVERRIDES="winemenubuilder.exe=d"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
     mkdir -p "$HOME"
 }
 
 # A private X display, the build's Wine prefix and one wineserver for the
-# whole session; all of it is stopped by stop_session.
+# whole session; all of it is stopped by stop_session. A second call (the
+# other build) keeps the display and adds its prefix's wineserver.
+SESSION_PREFIXES=()
 start_session() {
     wine_env "$1"
-    if [ -z "${KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    if [ -z "${XVFB_PID:-}" ] && { [ -z "${KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; }; then
         local n
         for n in $(seq 90 140); do
             [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
@@ -74,11 +138,13 @@ start_session() {
     # them here, away from any test runner's output pipe, which they would
     # otherwise hold open.
     "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    SESSION_PREFIXES+=("$WINEPREFIX")
     trap stop_session EXIT
 }
 
 stop_session() {
-    "$WINESERVER" -k 2>/dev/null || true
+    local p
+    for p in "${SESSION_PREFIXES[@]}"; do WINEPREFIX=$p "$WINESERVER" -k 2>/dev/null || true; done
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 
