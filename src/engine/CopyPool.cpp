@@ -15,11 +15,16 @@ CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads)
 }
 
 CopyPool::~CopyPool() {
+    Stop();
+    if (done_) CloseHandle(done_);
+}
+
+void CopyPool::Stop() {
     stop_ = true;
     if (!threads_.empty())
         WaitForMultipleObjects(static_cast<DWORD>(threads_.size()), threads_.data(), TRUE, INFINITE);
     for (HANDLE h : threads_) CloseHandle(h);
-    if (done_) CloseHandle(done_);
+    threads_.clear();
 }
 
 unsigned CopyPool::DefaultThreads() {
@@ -50,8 +55,8 @@ void CopyPool::Work() {
 
 bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
     if (threads_.empty()) {
-        // No workers: copy here, in order.
-        if (state_[i] == 0) state_[i] = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists) ? 1 : 2;
+        // No workers: copy here, in order (none once stopped).
+        if (state_[i] == 0 && !stop_) state_[i] = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists) ? 1 : 2;
         return state_[i] == 1;
     }
     // Waking for every file would cost about as much as copying it: the

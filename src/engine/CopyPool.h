@@ -30,6 +30,11 @@ public:
     // Whether job i succeeded, waiting for it when needed. While it waits,
     // onWait is called at least every 50 ms.
     bool Result(size_t i, const std::function<void()>& onWait);
+    // Stops taking jobs and waits for the copies under way; afterwards Done
+    // tells which jobs were copied or failed, the rest never started.
+    void Stop();
+    bool Done(size_t i) const { return state_[i] != 0; }
+    bool Succeeded(size_t i) const { return state_[i] == 1; }
 
     // Two workers, or fewer on a machine with fewer cores.
     static unsigned DefaultThreads();

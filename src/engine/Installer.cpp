@@ -21,6 +21,38 @@ static std::optional<std::string> ScriptLine(const char* verb, const std::string
 std::optional<std::string> UninstallDelLine(const std::string& path) { return ScriptLine("del", path); }
 std::optional<std::string> UninstallRmdirLine(const std::string& path) { return ScriptLine("rmdir", path); }
 
+std::vector<ScriptEntry> ReadUninstallLine(const std::string& line) {
+    std::vector<ScriptEntry> entries;
+    size_t at = 0;
+    for (;;) {
+        // Each command starts the line or follows an "&".
+        while (at < line.size() && (line[at] == ' ' || line[at] == '&')) ++at;
+        bool folder = false;
+        if (line.compare(at, 5, "del \"") == 0) {
+            at += 5;
+        } else if (line.compare(at, 7, "rmdir \"") == 0) {
+            at += 7;
+            folder = true;
+        } else {
+            // Another command: skip to the next one, outside quotes.
+            bool quoted = false;
+            while (at < line.size() && (quoted || line[at] != '&')) quoted ^= line[at++] == '"';
+            if (at >= line.size()) break;
+            continue;
+        }
+        const size_t end = line.find('"', at);
+        if (end == std::string::npos) break;
+        std::string path;
+        for (size_t i = at; i < end; ++i) {
+            path += line[i];
+            if (line[i] == '%' && i + 1 < end && line[i + 1] == '%') ++i;
+        }
+        entries.push_back({folder, path});
+        at = end + 1;
+    }
+    return entries;
+}
+
 TInstaller::TInstaller(const std::string& sourcePath, const std::string& installPath)
     : SourcePath(sourcePath), InstallPath(installPath), CopyThreads(CopyPool::DefaultThreads()) {}
 
@@ -137,12 +169,24 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
         }
     };
     size_t job = 0;
+    bool stopped = false;
     for (const auto& e : tree) {
         closeFoldersNotAbove(e.relativePath);
-        if (e.isFolder)
+        if (e.isFolder) {
             open.push_back(e.relativePath);
-        else
-            CopyDone(subFolder + e.relativePath, !overwrite, pool.Result(job++, OnWait));
+            continue;
+        }
+        if (CancelRequested && !stopped) {
+            // Cancelled: the copies under way end, and what was copied ahead
+            // is still logged and recorded; nothing further is copied.
+            pool.Stop();
+            stopped = true;
+        }
+        if (!stopped)
+            CopyDone(subFolder + e.relativePath, !overwrite, pool.Result(job, OnWait));
+        else if (pool.Done(job))
+            CopyDone(subFolder + e.relativePath, !overwrite, pool.Succeeded(job));
+        ++job;
     }
     closeFoldersNotAbove("");
     AddUninstallRmdir(InstallPath + subFolder);
@@ -162,8 +206,26 @@ void TInstaller::WriteUninstaller() {
         AddUninstallDel(ProgramGroup + "UnInstall Tempovar.lnk");
         AddUninstallRmdir(ProgramGroup);
     }
-    AddUninstallDel(InstallPath + "uninstall.bat");
-    AddUninstallRmdir(InstallPath);
+    if (HasText(ProgramGroup))
+        for (const auto& parent : ProgramGroupParents) AddUninstallRmdir(parent);
+    // The last line removes the script itself, the install folder and the
+    // parents installs made. cmd reads a script line by line, reopening it
+    // each time: once the script is gone no further line is read, so all of
+    // this shares one line. The line first leaves the install folder, which
+    // cannot be removed while it is cmd's current folder (the uninstaller's
+    // shortcut starts cmd there); "(goto)" ends the script without reading
+    // on, where a next read would report that the file cannot be found.
+    std::string last = "cd /d \"%TEMP%\"";
+    auto add = [&](const std::optional<std::string>& command, const std::string& path) {
+        if (command)
+            last += " & " + *command;
+        else
+            AddScriptLine(command, path);
+    };
+    add(UninstallDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
+    add(UninstallRmdirLine(InstallPath), InstallPath);
+    for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
+    UninstallLines.push_back(last + " & goto 2>nul");
     plat::SaveLinesToFile(UninstallLines, InstallPath + "uninstall.bat", plat::CodePage::Console);
     if (HasText(ProgramGroup))
         CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"");

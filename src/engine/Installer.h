@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../platform/TextFile.h"
 
@@ -11,6 +12,14 @@
 // its quotes), a wildcard, or a character the console code page lacks.
 std::optional<std::string> UninstallDelLine(const std::string& path);
 std::optional<std::string> UninstallRmdirLine(const std::string& path);
+
+// One path an uninstall script line removes: the del and rmdir commands of a
+// line, their paths as the installer gave them ("%%" read back as "%").
+struct ScriptEntry {
+    bool isFolder;
+    std::string path;
+};
+std::vector<ScriptEntry> ReadUninstallLine(const std::string& line);
 
 // Carries out the file and shortcut operations of one installation, relative
 // to a payload folder and an install folder, logging each step and recording
@@ -28,12 +37,18 @@ public:
     std::string InstallPath;
     std::string ProgramGroup;
     std::string DesktopPath;
+    // Parent folders of the install folder and of the program group that
+    // installs made (innermost first): the script removes them when empty.
+    std::vector<std::string> InstallPathParents;
+    std::vector<std::string> ProgramGroupParents;
     LogHandler OnLog;
     // Worker threads that copy files (0: every copy on the caller's thread).
     unsigned CopyThreads;
     // Called at least every 50 ms while the caller's thread waits for a copy,
     // so a window can answer the messages sent to it.
     std::function<void()> OnWait;
+    // Set when the user cancelled: copies stop after the file in hand.
+    bool CancelRequested = false;
 
     void Log(const std::string& message);
     bool InstalledFileExists(const std::string& name);

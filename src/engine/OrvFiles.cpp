@@ -41,6 +41,10 @@ std::string GetStartMenuFolder(bool allUsers) {
     return plat::SpecialFolderPath(allUsers ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU);
 }
 
+std::string GetProgramsFolder(bool allUsers) {
+    return plat::SpecialFolderPath(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
+}
+
 std::string GetStartupFolder(bool allUsers) {
     return plat::SpecialFolderPath(allUsers ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP);
 }

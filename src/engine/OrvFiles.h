@@ -20,6 +20,8 @@ void ListTree(const std::string& folder, std::vector<TreeEntry>& entries);
 std::string GetDesktopFolder(bool allUsers);
 std::string GetStartMenuFolder(bool allUsers);
 std::string GetStartupFolder(bool allUsers);
+// The start menu's Programs folder, the one Windows 10 and 11 list apps from.
+std::string GetProgramsFolder(bool allUsers);
 
 void CreateLink(const std::string& linkFile, const std::string& target, const std::string& description,
                 const std::string& arguments, const std::string& workingFolder, int32_t showCmd,

@@ -662,7 +662,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_CLOSE:
         if (busy_) {
-            closeDeferred_ = true;
+            if (onCloseWhileBusy)
+                onCloseWhileBusy();
+            else
+                closeDeferred_ = true;
             return 0;
         }
         OnClose();

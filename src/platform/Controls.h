@@ -255,6 +255,9 @@ public:
     // so Windows never counts it as hung; a request to close it then waits
     // until the task is done.
     void SetBusy(bool busy);
+    // What a request to close does while busy; without it the close waits
+    // until the task is done.
+    std::function<void()> onCloseWhileBusy;
     // Handles the messages sent to this thread, at most every 50 ms: it takes
     // no input and dispatches no posted message, so no handler of the window
     // runs.

@@ -251,6 +251,21 @@ void CreateShellLink(const ShellLinkArgs& a) {
     file->Save(ToWide(a.linkFile).c_str(), FALSE);
 }
 
+std::string ReadShellLinkTarget(const std::string& linkFile) {
+    ComPtr<IShellLinkA> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IShellLinkA,
+                                link.put_void())))
+        return {};
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return {};
+    if (FAILED(file->Load(ToWide(linkFile).c_str(), STGM_READ))) return {};
+    char target[MAX_PATH + 1] = {};
+    if (link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
+    return target;
+}
+
+bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
 void OpenProgram(HWND owner, const std::string& file, const std::string& workingFolder) {
     ShellExecuteA(owner, "open", file.c_str(), "", workingFolder.c_str(), SW_SHOWNORMAL);
 }

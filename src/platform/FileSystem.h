@@ -80,6 +80,11 @@ struct ShellLinkArgs {
 // later failures leave no file and are not reported.
 void CreateShellLink(const ShellLinkArgs& args);
 
+// The target path a .lnk file names; empty when it cannot be read.
+std::string ReadShellLinkTarget(const std::string& linkFile);
+// Removes a folder only when it is empty.
+bool RemoveEmptyFolder(const std::string& path);
+
 // Starts a file with the "open" verb in the given working folder.
 void OpenProgram(HWND owner, const std::string& file, const std::string& workingFolder);
 

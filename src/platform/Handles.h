@@ -50,7 +50,14 @@ struct PidlTraits {
     static void Close(Handle h) { CoTaskMemFree(h); }
 };
 
+struct RegKeyTraits {
+    using Handle = HKEY;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { RegCloseKey(h); }
+};
+
 using FileHandle = UniqueHandle<FileTraits>;
+using RegKey = UniqueHandle<RegKeyTraits>;
 using FindHandle = UniqueHandle<FindTraits>;
 using TaskMem = UniqueHandle<PidlTraits>;
 

@@ -81,13 +81,22 @@ StringList SplitLines(const std::string& text) {
     return lines;
 }
 
-StringList LoadLinesFromFile(const std::string& path) {
+StringList LoadLinesFromFile(const std::string& path, CodePage codePage) {
     FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!f) throw PlatformError(Format("Cannot open file %s", path.c_str()));
     std::string text;
     char buf[65536];
     DWORD got = 0;
     while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    if (codePage == CodePage::Console && !text.empty()) {
+        // Back from the console code page; a character ANSI lacks becomes "?".
+        int n = MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring w(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+        int m = WideCharToMultiByte(CP_ACP, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+        text.assign(static_cast<size_t>(m), '\0');
+        WideCharToMultiByte(CP_ACP, 0, w.data(), n, text.data(), m, nullptr, nullptr);
+    }
     return SplitLines(text);
 }
 

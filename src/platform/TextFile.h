@@ -17,8 +17,9 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
 // True when the ANSI text can be written exactly in the console code page.
 bool FitsConsoleCodePage(const std::string& ansi);
 // Reads a text file into lines split at CR LF (or LF); a final line break
-// does not add an empty line. For tests and tools.
-StringList LoadLinesFromFile(const std::string& path);
+// does not add an empty line. With CodePage::Console the file is read as a
+// batch file written by SaveLinesToFile. Raises "Cannot open file <path>".
+StringList LoadLinesFromFile(const std::string& path, CodePage codePage = CodePage::Ansi);
 // Splits text into lines the way a text view holds them.
 StringList SplitLines(const std::string& text);
 

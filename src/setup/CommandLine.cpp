@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <windows.h>
+
 #include "../engine/Installer.h"
 #include "../engine/OrvString.h"
 
@@ -16,9 +18,9 @@ const std::vector<std::string> kUsageLines = {
     "      Specifies the location of the source files to install",
     "--destination [<filepath>]",
     "      Specifies the location of the Tempovar application directory",
-    "--silent",
+    "--silent (also /S, /silent, /verysilent, /quiet, /qn, in any case)",
     "      Installs at once with no window and no message; the exit code tells the outcome",
-    "--passive",
+    "--passive (also /passive, /qb, in any case)",
     "      Installs at once, showing the progress in the window, which then closes itself",
     "--log <filepath>",
     "      Also saves the log of the run to this file",
@@ -32,6 +34,8 @@ const std::vector<std::string> kUsageLines = {
     "      Specifies the program group folder",
     "--all-users",
     "      Makes the shortcuts for every user of this machine",
+    "--register",
+    "      Adds Tempovar to Apps & features, where deployment tools look for installed programs",
     "",
 };
 
@@ -59,9 +63,21 @@ bool TakesValue(const std::string& a) {
 
 bool IsFlag(const std::string& a) {
     for (const char* f : {"-h", "--help", "--install", "--silent", "--passive", "--no-desktop", "--no-startup",
-                          "--no-group", "--all-users"})
+                          "--no-group", "--all-users", "--register"})
         if (a == f) return true;
     return false;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
+
+// The unattended switches of other installers, in any case, as deployment
+// tools pass them by habit: nobody would see the window they would open.
+std::string ModeSwitch(const std::string& a) {
+    for (const char* s : {"--silent", "/S", "/silent", "/verysilent", "/quiet", "/qn"})
+        if (EqualsNoCase(a, s)) return "--silent";
+    for (const char* s : {"--passive", "/passive", "/qb"})
+        if (EqualsNoCase(a, s)) return "--passive";
+    return a;
 }
 
 } // namespace
@@ -70,7 +86,7 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
     CommandLineOptions o;
     bool silent = false, passive = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        const std::string a = ModeSwitch(args[i]);
         const bool isValue = i > 1 && TakesValue(args[i - 1]);
         const bool hasValue = i + 1 < args.size();
         const std::string value = hasValue ? args[i + 1] : std::string();
@@ -87,6 +103,7 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
             if (a == "--no-startup") o.noStartup = true;
             if (a == "--no-group") o.noGroup = true;
             if (a == "--all-users") o.allUsers = true;
+            if (a == "--register") o.registerEntry = true;
         } else if (!isValue) {
             o.faults.push_back("unknown argument: " + a);
         }

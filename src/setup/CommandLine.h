@@ -35,6 +35,7 @@ struct CommandLineOptions {
     bool noStartup = false;
     bool noGroup = false;
     bool allUsers = false;
+    bool registerEntry = false;           // write the Apps & features entry
     std::optional<std::string> group;
     // Unknown arguments, options without their value, both modes at once.
     // Only the silent and passive modes refuse to run on them.

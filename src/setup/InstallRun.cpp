@@ -4,11 +4,16 @@
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
+#include "../platform/Registry.h"
 #include "../plan/UpgradeUtils55.h"
+#include "Version.h"
 
 #include <algorithm>
 
 const char* const kRunMutexName = "Global\\OrvanneWorks.Tempovar.SetupRun";
+const char* const kAppsEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar";
+
+HKEY AppsEntryRoot(bool allUsers) { return allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
 namespace {
 
@@ -24,6 +29,7 @@ const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pd
 const char* const kRunFiles[] = {"uninstall.bat", "install.log"};
 const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Editor.lnk", "Places Editor.lnk",
                                    "Clock Server.lnk", "Tempovar User Guide.lnk", "UnInstall Tempovar.lnk"};
+const char kGroupName[] = "Orvanne\\Tempovar\\";
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
@@ -31,6 +37,23 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() &&
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(), static_cast<int>(prefix.size()),
                           prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool IsOurLinkName(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('\\') + 1);
+    for (const char* l : kGroupLinks)
+        if (SamePath(name, l)) return true;
+    return false;
+}
+
+bool RecordedFolder(const std::vector<ScriptEntry>& script, const std::string& folder) {
+    for (const auto& e : script)
+        if (e.isFolder && SamePath(AddTrailingSlash(e.path), folder)) return true;
+    return false;
 }
 
 // "C:\" or "\\server\share\": a folder whose whole content belongs to others.
@@ -52,7 +75,8 @@ std::unique_ptr<TInstaller> CreateDefaultInstaller() {
 
 std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group) {
     if (group) return AddTrailingSlash(*group);
-    return AddTrailingSlash(GetStartMenuFolder(allUsers)) + "Orvanne\\Tempovar\\";
+    // Windows 10 and 11 list only what lies in Programs.
+    return AddTrailingSlash(GetProgramsFolder(allUsers)) + kGroupName;
 }
 
 InstallRun::InstallRun(TInstaller& installer, RunChoices choices, LineSink onLine)
@@ -84,6 +108,138 @@ void InstallRun::Waiting() const {
 }
 
 std::string InstallRun::StartupFolder() const { return AddTrailingSlash(GetStartupFolder(choices_.allUsers)); }
+
+InstallRun::EarlierScript InstallRun::ReadEarlierScript() const {
+    EarlierScript earlier;
+    const std::string script = in_.InstallPath + "uninstall.bat";
+    if (!plat::FileExists(script)) return earlier;
+    plat::StringList lines;
+    try {
+        lines = plat::LoadLinesFromFile(script, plat::CodePage::Console);
+    } catch (const std::exception&) {
+        return earlier; // unreadable: as if there were none
+    }
+    const std::string entry = plat::RegistryPath(AppsEntryRoot(choices_.allUsers), kAppsEntryKey);
+    for (const auto& line : lines) {
+        for (auto& e : ReadUninstallLine(line)) earlier.entries.push_back(std::move(e));
+        if (StartsWithNoCase(line, "reg delete \"" + entry + "\"")) earlier.removesAppsEntry = true;
+    }
+    return earlier;
+}
+
+std::vector<std::string> InstallRun::MadeParents(const std::string& folder,
+                                                 const std::vector<ScriptEntry>& earlier) const {
+    std::vector<std::string> parents;
+    std::string at = plat::ExcludeTrailingSeparator(folder);
+    for (;;) {
+        const std::string parent = plat::ExtractFolder(at);
+        if (parent.empty() || IsDriveRoot(parent) || SamePath(parent, at + "\\")) break;
+        // Above a folder that was there before any install, nothing is ours.
+        if (plat::FolderExists(parent) && !RecordedFolder(earlier, parent)) break;
+        parents.push_back(parent);
+        at = plat::ExcludeTrailingSeparator(parent);
+    }
+    return parents;
+}
+
+std::vector<std::string> InstallRun::LinksThisRunMakes() const {
+    std::vector<std::string> links;
+    if (choices_.doProgramGroup)
+        for (const char* l : kGroupLinks) links.push_back(in_.ProgramGroup + l);
+    if (choices_.doDesktop) links.push_back(in_.DesktopPath + "Tempovar.lnk");
+    if (choices_.startWithWindows) links.push_back(StartupFolder() + "Tempovar.lnk");
+    return links;
+}
+
+void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier) {
+    // The default group of earlier versions lay outside Programs, where
+    // Windows 10 and 11 no longer look.
+    const std::string oldGroup = AddTrailingSlash(GetStartMenuFolder(choices_.allUsers)) + kGroupName;
+    std::vector<std::string> candidates;
+    for (const auto& e : earlier)
+        if (!e.isFolder && IsOurLinkName(e.path)) candidates.push_back(e.path);
+    for (const char* l : kGroupLinks) candidates.push_back(oldGroup + l);
+
+    const std::vector<std::string> made = LinksThisRunMakes();
+    std::vector<std::string> removed, folders;
+    for (const auto& link : candidates) {
+        auto same = [&](const std::string& p) { return SamePath(p, link); };
+        if (std::any_of(made.begin(), made.end(), same) || std::any_of(removed.begin(), removed.end(), same))
+            continue;
+        // Only a shortcut into this install: another program's of the same
+        // name stays.
+        if (!plat::FileExists(link) || !StartsWithNoCase(plat::ReadShellLinkTarget(link), in_.InstallPath)) continue;
+        const bool ok = plat::RemoveFile(link);
+        AddLog("Removing Shortcut: " + link + (ok ? "  OK" : "  FAILED"));
+        if (!ok) continue;
+        removed.push_back(link);
+        const std::string folder = plat::ExtractFolder(link);
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return SamePath(f, folder); }))
+            folders.push_back(folder);
+    }
+
+    // The group folders this leaves empty, and the parents installs made;
+    // never a folder of the shell's own.
+    const std::string oldParent = plat::ExtractFolder(plat::ExcludeTrailingSeparator(oldGroup));
+    std::vector<std::string> shell;
+    for (bool all : {false, true}) {
+        for (const std::string& f : {GetDesktopFolder(all), GetStartMenuFolder(all), GetProgramsFolder(all),
+                                     GetStartupFolder(all)})
+            shell.push_back(AddTrailingSlash(f));
+    }
+    auto ours = [&](const std::string& f) {
+        return (RecordedFolder(earlier, f) || SamePath(f, oldGroup) || SamePath(f, oldParent)) &&
+               !SamePath(f, in_.ProgramGroup) &&
+               std::none_of(shell.begin(), shell.end(), [&](const std::string& s) { return SamePath(s, f); });
+    };
+    for (std::string folder : folders) {
+        while (ours(folder) && plat::RemoveEmptyFolder(folder)) {
+            AddLog("Removing Folder: " + folder + "  OK");
+            folder = plat::ExtractFolder(plat::ExcludeTrailingSeparator(folder));
+        }
+    }
+}
+
+void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
+    // Only the temporary name of a planned file that is no planned file itself.
+    for (const auto& f : planned.files) {
+        const std::string temp = plat::TemporaryCopyName(f.name);
+        if (!plat::FileExists(in_.InstallPath + temp)) continue;
+        if (std::any_of(planned.files.begin(), planned.files.end(),
+                        [&](const PlannedPaths::File& p) { return SamePath(p.name, temp); }))
+            continue;
+        in_.DeleteInstalledFile(temp);
+    }
+}
+
+void InstallRun::WriteAppsEntry() {
+    const HKEY root = AppsEntryRoot(choices_.allUsers);
+    const std::string& inst = in_.InstallPath;
+    // Files the plan copied, in KB, as the entry's size.
+    ULONGLONG bytes = 0;
+    for (const auto& f : ListPlannedPaths().files) {
+        WIN32_FILE_ATTRIBUTE_DATA a;
+        if (GetFileAttributesExA((inst + f.name).c_str(), GetFileExInfoStandard, &a))
+            bytes += (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    }
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    const std::string date = plat::FormatIsoDate(today);
+    const std::string uninstall = "cmd.exe /c \"\"" + inst + "uninstall.bat\"\"";
+    plat::RegistryKey key(root, kAppsEntryKey);
+    key.SetString("DisplayName", "Tempovar");
+    key.SetString("DisplayVersion", TEMPOVAR_VERSION);
+    key.SetString("Publisher", TEMPOVAR_PUBLISHER);
+    key.SetString("InstallLocation", inst);
+    key.SetString("DisplayIcon", inst + "tempovar.exe,0");
+    key.SetString("UninstallString", uninstall);
+    key.SetString("QuietUninstallString", uninstall);
+    key.SetDword("NoModify", 1);
+    key.SetDword("NoRepair", 1);
+    key.SetDword("EstimatedSize", static_cast<DWORD>((bytes + 1023) / 1024));
+    key.SetString("InstallDate", date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2));
+    AddLog("Apps & features entry: " + plat::RegistryPath(root, kAppsEntryKey));
+}
 
 std::optional<std::string> InstallRun::UnsuitableInstallFolder() const {
     const std::string& folder = in_.InstallPath;
@@ -190,11 +346,16 @@ RunResult InstallRun::Run() {
     if (auto file = FileHeldOpen(planned))
         return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
 
+    // What earlier runs made, read before this run replaces their script.
+    const EarlierScript earlier = ReadEarlierScript();
+    in.InstallPathParents = MadeParents(in.InstallPath, earlier.entries);
     RunResult result;
     if (!in.CheckInstallPath()) return result;
 
+    in.ProgramGroupParents.clear();
     if (choices_.doProgramGroup) {
         const std::string& group = choices_.groupFolder;
+        if (!group.empty()) in.ProgramGroupParents = MadeParents(AddTrailingSlash(group), earlier.entries);
         plat::CreateFolderChain(group);
         in.ProgramGroup = AddTrailingSlash(group);
         AddLog("Program Group: " + in.ProgramGroup);
@@ -203,30 +364,51 @@ RunResult InstallRun::Run() {
     }
     in.DesktopPath = AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
     AddLog("Desktop:       " + in.DesktopPath);
+    RemoveTemporaries(planned);
+    RemoveEarlierShortcuts(earlier.entries);
 
-    AddLog(kSeparator);
-    AddLog("Installing Application:");
-    InstallApplication();
-    AddLog(kSeparator);
-    AddLog("Installing Tools:");
-    InstallTools();
-    AddLog(kSeparator);
-    AddLog("Upgrades:");
-    RunUpgrades();
-    AddLog(kSeparator);
-    AddLog("Installing Data:");
-    InstallData();
+    // A cancel ends the run after the file in hand; what was done so far
+    // still gets its uninstaller and its log.
+    auto stage = [&](const char* title, bool (InstallRun::*run)()) {
+        if (in.CancelRequested) return;
+        AddLog(kSeparator);
+        AddLog(title);
+        (this->*run)();
+    };
+    stage("Installing Application:", &InstallRun::InstallApplication);
+    stage("Installing Tools:", &InstallRun::InstallTools);
+    stage("Upgrades:", &InstallRun::RunUpgrades);
+    stage("Installing Data:", &InstallRun::InstallData);
+    const bool cancelled = in.CancelRequested;
     AddLog(kSeparator);
     AddLog("Creating Un-Installer");
     in.AddUninstallDel(in.InstallPath + "install.log");
+    // An entry an earlier run wrote stays until the uninstall as well.
+    const std::string entry = plat::RegistryPath(AppsEntryRoot(choices_.allUsers), kAppsEntryKey);
+    const std::string removeEntry = "reg delete \"" + entry + "\" /f /reg:32 >nul 2>&1";
+    const bool writeEntry = choices_.registerEntry && !cancelled;
+    if (writeEntry || earlier.removesAppsEntry) in.AddUninstallLine(removeEntry);
     in.WriteUninstaller();
+    if (writeEntry) {
+        try {
+            WriteAppsEntry();
+        } catch (const std::exception& e) {
+            AddLog(e.what());
+            result.entryFailed = true;
+        }
+    }
     AddLog(kSeparator);
-    AddLog("Finished Install");
+    AddLog(cancelled ? "Install Cancelled" : "Finished Install");
 
     plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
-    result.finished = true;
     result.failedCopies = in.Errors.size() - errorsBefore;
-    result.exitCode = result.failedCopies ? ExitCode::Failure : ExitCode::Success;
+    if (cancelled) {
+        result.cancelled = true;
+        result.exitCode = ExitCode::UserExit;
+        return result;
+    }
+    result.finished = true;
+    result.exitCode = result.failedCopies || result.entryFailed ? ExitCode::Failure : ExitCode::Success;
     return result;
 }
 
@@ -235,7 +417,11 @@ void InstallRun::Shortcut(const std::string& folder, const char* link, const cha
 }
 
 bool InstallRun::InstallApplication() {
-    for (const char* f : kApplicationFiles) in_.InstallFile(f);
+    for (const char* f : kApplicationFiles) {
+        if (Stopped()) return true;
+        in_.InstallFile(f);
+    }
+    if (Stopped()) return true;
     if (choices_.doProgramGroup) {
         Shortcut(in_.ProgramGroup, "Tempovar.lnk", "tempovar.exe", "Tempovar");
         Shortcut(in_.ProgramGroup, "Lap Timer.lnk", "tvtimer.exe", "Lap Timer");
@@ -246,7 +432,11 @@ bool InstallRun::InstallApplication() {
 }
 
 bool InstallRun::InstallTools() {
-    for (const char* f : kToolFiles) in_.InstallFile(f);
+    for (const char* f : kToolFiles) {
+        if (Stopped()) return true;
+        in_.InstallFile(f);
+    }
+    if (Stopped()) return true;
     if (choices_.doProgramGroup) {
         Shortcut(in_.ProgramGroup, "Shift Editor.lnk", "tvshift.exe", "Seasonal Clock Shift Editor");
         Shortcut(in_.ProgramGroup, "Places Editor.lnk", "TVPlaces.exe", "The Tempovar Places Editor");
@@ -261,12 +451,20 @@ bool InstallRun::RunUpgrades() {
 }
 
 bool InstallRun::InstallData() {
-    for (const char* sub : kReplacedFolders) in_.InstallFolder(sub, true);
+    for (const char* sub : kReplacedFolders) {
+        if (Stopped()) return true;
+        in_.InstallFolder(sub, true);
+    }
+    if (Stopped()) return true;
     in_.InstallFolder(kKeptFolder, false);
-    in_.InstallFile("Readme.txt");
-    in_.InstallFileKeep("tempovar.conf");
-    in_.InstallFile("License.txt");
-    in_.InstallFile("UserGuide.pdf");
+    // The user's settings file is kept when there.
+    const std::pair<const char*, bool> topFiles[] = {
+        {"Readme.txt", false}, {"tempovar.conf", true}, {"License.txt", false}, {"UserGuide.pdf", false}};
+    for (const auto& [name, keep] : topFiles) {
+        if (Stopped()) return true;
+        keep ? in_.InstallFileKeep(name) : in_.InstallFile(name);
+    }
+    if (Stopped()) return true;
     if (choices_.doProgramGroup)
         Shortcut(in_.ProgramGroup, "Tempovar User Guide.lnk", "UserGuide.pdf", "Tempovar User Guide");
     return true;

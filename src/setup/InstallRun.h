@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,12 +19,14 @@ struct RunChoices {
     bool doDesktop = true;
     bool startWithWindows = true;
     bool allUsers = false; // shortcuts in the machine's common folders
+    bool registerEntry = false; // write the Apps & features entry
 };
 
 // Exit codes of an unattended run, as Windows Installer gives them.
 namespace ExitCode {
 constexpr int Success = 0;
 constexpr int FileInUse = 32;       // ERROR_SHARING_VIOLATION
+constexpr int UserExit = 1602;      // ERROR_INSTALL_USEREXIT: closed or cancelled
 constexpr int Failure = 1603;       // ERROR_INSTALL_FAILURE
 constexpr int NoPayload = 1612;     // ERROR_INSTALL_SOURCE_ABSENT
 constexpr int AnotherRun = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
@@ -33,6 +37,8 @@ struct RunResult {
     int exitCode = ExitCode::Failure;
     bool finished = false;   // reached "Finished Install"
     size_t failedCopies = 0; // entries this run added to the installer's Errors
+    bool entryFailed = false; // the Apps & features entry could not be written
+    bool cancelled = false;   // the user cancelled; the uninstaller covers what was done
     // Why the run did not start, when a check before any change refused it
     // in a way the user must be told of at once; empty otherwise.
     std::string refusal;
@@ -81,6 +87,24 @@ private:
     std::optional<std::string> PathOverLimit(const PlannedPaths& planned) const;
     std::optional<std::string> FileHeldOpen(const PlannedPaths& planned) const;
     std::string StartupFolder() const;
+    // What the script of an earlier run in this install folder removes.
+    struct EarlierScript {
+        std::vector<ScriptEntry> entries;
+        bool removesAppsEntry = false;
+    };
+    EarlierScript ReadEarlierScript() const;
+    // The parents of folder that installs made: missing now, or removed by
+    // the earlier script (innermost first).
+    std::vector<std::string> MadeParents(const std::string& folder, const std::vector<ScriptEntry>& earlier) const;
+    // Shortcuts of this program that earlier runs made and this one does
+    // not, and the earlier default program group.
+    void RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier);
+    std::vector<std::string> LinksThisRunMakes() const;
+    // Temporary copies an interrupted run left beside the planned files.
+    void RemoveTemporaries(const PlannedPaths& planned);
+    void WriteAppsEntry();
+    // Whether the user cancelled: the stages then do nothing further.
+    bool Stopped() const { return in_.CancelRequested; }
     // Lets the caller's thread answer its messages during a long check.
     void Waiting() const;
     void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
@@ -95,6 +119,11 @@ private:
 // One log line: the local time, ":  " and the message.
 std::string LogLine(const std::string& message, const std::string& timeSeparator);
 
+// The Apps & features entry --register writes, under HKLM with --all-users,
+// else under HKCU.
+extern const char* const kAppsEntryKey;
+HKEY AppsEntryRoot(bool allUsers);
+
 // The name of the machine-wide mutex every run holds while it runs.
 extern const char* const kRunMutexName;
 
@@ -102,5 +131,6 @@ extern const char* const kRunMutexName;
 // the program and the default install folder.
 std::unique_ptr<TInstaller> CreateDefaultInstaller();
 // The program-group folder of the start-up: group when given, otherwise
-// "Orvanne\Tempovar\" in the user's start menu (the machine's with allUsers).
+// "Orvanne\Tempovar\" in the Programs folder of the user's start menu (the
+// machine's with allUsers).
 std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group);

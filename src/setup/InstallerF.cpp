@@ -66,6 +66,11 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     SetTabOrder({cbStartWithWindows.hwnd(), cbDoDesktop.hwnd(), mLog.hwnd(), eProgramGroup.EditHwnd(),
                  cbDoProgramGroup.hwnd(), eInstallPath.EditHwnd()});
     SetInitialFocus(cbStartWithWindows.hwnd());
+    onCloseWhileBusy = [this] { RequestCancel(); };
+    confirmCancel = [this] {
+        return MessageBoxA(hwnd(), "Cancel the installation?", plat::App().Title().c_str(),
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    };
     try {
         FormCreate();
     } catch (const std::exception& e) {
@@ -97,7 +102,10 @@ void TFSetup::FormCreate() {
     target.installer = installer_.get();
     target.installPathChanged = [this] { eInstallPath.SetFieldText(installer_->InstallPath); };
     target.writeLine = plat::WriteStdOutLine;
-    target.requestTerminate = [] { plat::App().Terminate(); };
+    target.requestTerminate = [this] {
+        exitCode_ = ExitCode::Success; // the usage text was asked for and given
+        plat::App().Terminate();
+    };
     ApplyCommandLine(args_, target);
 }
 
@@ -150,6 +158,49 @@ void TFSetup::ShowLine(const std::string& line) {
     batcher_.Add(line);
     if (batcher_.FlushDue()) FlushLog();
     AnswerSentMessages();
+    WatchForCancel();
+}
+
+void TFSetup::WatchForCancel() {
+    if (!activeRun_) return;
+    const DWORD now = GetTickCount();
+    if (now - lastWatch_ < 50) return;
+    lastWatch_ = now;
+    MSG m;
+    // What is queued now, not what handling it queues; one question a turn.
+    const unsigned asked = cancelQuestions_;
+    for (int n = 0; n < 200 && cancelQuestions_ == asked && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        const bool key = m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST;
+        const bool mouse = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
+        const bool frameMouse = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCXBUTTONDBLCLK;
+        if (key) {
+            // Input is dropped; only the two close keys ask.
+            if (m.message == WM_SYSKEYDOWN && (m.wParam == 'C' || m.wParam == VK_F4)) RequestCancel();
+        } else if (mouse) {
+            if (m.message == WM_LBUTTONUP && m.hwnd == sbCancel.hwnd()) RequestCancel();
+        } else if (frameMouse) {
+            // The close box tracks the click itself, then sends WM_CLOSE.
+            if (m.message == WM_NCLBUTTONDOWN && m.wParam == HTCLOSE) DispatchMessageA(&m);
+        } else if (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) != SC_CLOSE) {
+            // No moving, sizing or menus while the run holds the window.
+        } else {
+            DispatchMessageA(&m);
+        }
+        if (!activeRun_ || installer_->CancelRequested) break;
+    }
+}
+
+void TFSetup::RequestCancel() {
+    if (!activeRun_ || cancelAsking_ || installer_->CancelRequested) return;
+    cancelAsking_ = true;
+    ++cancelQuestions_;
+    const bool yes = confirmCancel && confirmCancel();
+    cancelAsking_ = false;
+    if (yes) installer_->CancelRequested = true;
 }
 
 namespace {
@@ -236,6 +287,7 @@ RunChoices TFSetup::ChoicesFromWindow() {
     c.doDesktop = cbDoDesktop.Checked();
     c.startWithWindows = cbStartWithWindows.Checked();
     c.allUsers = options_.allUsers;
+    c.registerEntry = options_.registerEntry;
     return c;
 }
 
@@ -253,10 +305,13 @@ bool TFSetup::InstallData() { return NewRun().InstallData(); }
 
 std::string CompletionMessage(const RunResult& result, const std::string& logFile) {
     const std::string review = "You may review a log of this install later in:\r" + logFile;
-    if (result.failedCopies == 0) return "Install Complete\r" + review;
-    const std::string count = std::to_string(result.failedCopies);
-    return "Install finished with errors\r" + count + (result.failedCopies == 1 ? " file" : " files") +
-           " could not be copied.\r" + review;
+    if (result.failedCopies == 0 && !result.entryFailed) return "Install Complete\r" + review;
+    std::string what;
+    if (result.failedCopies)
+        what += std::to_string(result.failedCopies) + (result.failedCopies == 1 ? " file" : " files") +
+                " could not be copied.\r";
+    if (result.entryFailed) what += "The Apps & features entry could not be written.\r";
+    return "Install finished with errors\r" + what + review;
 }
 
 void TFSetup::SaveRequestedLog(const InstallRun& run) {
@@ -270,9 +325,11 @@ void TFSetup::sbGoClick() {
     viewTailFrom_ = 0;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
+    installer_->CancelRequested = false;
     installer_->OnWait = [this] {
         if (batcher_.FlushDue()) FlushLog();
         AnswerSentMessages();
+        WatchForCancel();
     };
     // The window answers what is sent to it but takes no input while it runs.
     struct Busy {
@@ -307,6 +364,8 @@ void TFSetup::sbGoClick() {
         ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log"));
     else if (!result.refusal.empty())
         plat::App().ShowException(plat::PlatformError(result.refusal));
+    else if (result.cancelled)
+        Close(); // what the user asked for with Cancel or the close box
     // Input that arrived while the run held the window is dropped, not
     // applied to the changed window.
     MSG m;

@@ -23,8 +23,8 @@ public:
 
     TInstaller& Installer() { return *installer_; }
     State CurrentState() const;
-    // What the process ends with: the exit code of the last run, 0 when
-    // there was none.
+    // What the process ends with: the exit code of the last run; 1602 when
+    // there was none (the user closed the window), 0 after the usage text.
     int ExitCode() const { return exitCode_; }
 
     // Event handlers.
@@ -34,6 +34,10 @@ public:
     void sbAdvancedClick();
     void sbCloseClick();
     void sbRunAndCloseClick();
+
+    // Asks whether to cancel the run under way; replaceable so tests can
+    // answer. True: cancel.
+    std::function<bool()> confirmCancel;
 
     // One timestamped line of the log view.
     void AddLog(const std::string& message);
@@ -80,6 +84,10 @@ private:
     RunChoices ChoicesFromWindow();
     InstallRun NewRun();
     void ShowLine(const std::string& line);
+    // During a run the window takes no input, but the ways to close it
+    // (Alt+C, Cancel, Alt+F4, the close box) ask whether to cancel.
+    void WatchForCancel();
+    void RequestCancel();
     void ShowWholeLog(const InstallRun& run);
     void FillLogViewPart();
     void StopLogViewFill();
@@ -94,7 +102,10 @@ private:
     plat::StringList viewFill_;        // earlier lines still to go into the view
     LogBatcher batcher_;
     std::string timeSeparator_;
-    int exitCode_ = ExitCode::Success;
+    int exitCode_ = ExitCode::UserExit;
+    bool cancelAsking_ = false;
+    unsigned cancelQuestions_ = 0;
+    DWORD lastWatch_ = 0;
 };
 
 // The message that starts a passive run once the window shows.

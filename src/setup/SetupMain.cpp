@@ -34,6 +34,7 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
     choices.doDesktop = !options.noDesktop;
     choices.startWithWindows = !options.noStartup;
     choices.allUsers = options.allUsers;
+    choices.registerEntry = options.registerEntry;
     InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
     RunResult result;
     try {

@@ -41,24 +41,43 @@ click_client() { # click_client WINDOW X Y
 }
 
 # The prefix's user and the folders its shortcuts go to.
-PROFILE_U=$(win2unix 'C:\users')/$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
+USER_NAME=$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
+PROFILE_U=$(win2unix 'C:\users')/$USER_NAME
+USER_MENU_W="C:\\users\\$USER_NAME\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu"
 USER_MENU_U="$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu"
+USER_PROGRAMS_U="$USER_MENU_U/Programs"
 USER_DESKTOP_U="$PROFILE_U/Desktop"
 USER_STARTUP_U="$USER_MENU_U/Programs/StartUp"
 COMMON_MENU_U="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu"
 COMMON_DESKTOP_U="$WINEPREFIX/drive_c/users/Public/Desktop"
 COMMON_STARTUP_U="$COMMON_MENU_U/Programs/StartUp"
+# Where the default program group lands: Programs, which Start lists.
+USER_GROUP_U="$USER_PROGRAMS_U/Orvanne/Tempovar"
+COMMON_GROUP_U="$COMMON_MENU_U/Programs/Orvanne/Tempovar"
 
-# Runs setup.exe --silent ARGS with no X display at all, standard output and
-# error kept in $SHOTS/NAME.out and NAME.err; the exit code goes to RC.
-# A Unix shell sees only the low eight bits of a Windows exit code, so the
-# whole code comes through exitcode.exe.
-silent() { # silent NAME ARGS...
+# Runs setup.exe ARGS with no X display at all, standard output and error
+# kept in $SHOTS/NAME.out and NAME.err; the exit code goes to RC. A Unix
+# shell sees only the low eight bits of a Windows exit code, so the whole
+# code comes through exitcode.exe.
+unattended() { # unattended NAME ARGS...
     local name=$1; shift
     rm -f "$SHOTS/$name.code"
-    env -u DISPLAY timeout 300 "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" --silent "$@" \
+    env -u DISPLAY timeout 300 "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" "$@" \
         </dev/null >"$SHOTS/$name.out" 2>"$SHOTS/$name.err" || true
     RC=$(tr -d '\r\n' <"$SHOTS/$name.code" 2>/dev/null || echo "none")
+}
+silent() { local name=$1; shift; unattended "$name" --silent "$@"; } # silent NAME ARGS...
+
+# The same with the display: the whole exit code of a windowed run, in RC
+# once the process PID has ended (windowed NAME ARGS... &, then wait_code NAME).
+windowed() { # windowed NAME ARGS...
+    local name=$1; shift
+    rm -f "$SHOTS/$name.code"
+    exec "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" "$@" </dev/null >"$SHOTS/$name.out" 2>"$SHOTS/$name.err"
+}
+wait_code() { # wait_code NAME SECONDS
+    wait_file "$SHOTS/$1.code" "$2" || { RC=none; return 1; }
+    RC=$(tr -d '\r\n' <"$SHOTS/$1.code")
 }
 
 # The messages of a log file, without their time stamps and line ends.

@@ -10,7 +10,7 @@ make_demo_payload "$ROOT_U/pac"
 cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
 inst_w() { printf '%s\\%s\\' "$ROOT_W" "$1"; }
 inst_u() { win2unix "$(inst_w "$1")"; }
-clear_user_shortcuts() { rm -rf "$USER_MENU_U/Orvanne" "$USER_DESKTOP_U/Tempovar.lnk" "$USER_STARTUP_U/Tempovar.lnk"; }
+clear_user_shortcuts() { rm -rf "$USER_PROGRAMS_U/Orvanne" "$USER_DESKTOP_U/Tempovar.lnk" "$USER_STARTUP_U/Tempovar.lnk"; }
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
@@ -23,6 +23,7 @@ w=$(wait_window) || fail "the setup window did not open"
 press_go "$w" "$(inst_u go)" || fail "no install.log after Go"
 key "$w" alt+F4
 wait_exit "${pids[-1]}" 30 || fail "the window did not close"
+clear_user_shortcuts # the same start for both runs: the group's parent is made anew
 silent same --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)"
 [ "$RC" -eq 0 ] || fail "silent run: exit $RC: $(cat "$SHOTS/same.err")"
 go_w=$(inst_w go) silent_w=$(inst_w silent)
@@ -88,17 +89,17 @@ rc=0; wait $long || rc=$?
 
 # (c) --all-users: the shortcuts go to the machine's folders; --no-* make none.
 clear_user_shortcuts
-rm -rf "$COMMON_MENU_U/Orvanne" "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"
+rm -rf "$COMMON_MENU_U/Programs/Orvanne" "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"
 check_code all-users 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w all)" --all-users
-for l in "$COMMON_MENU_U/Orvanne/Tempovar/Tempovar.lnk" "$COMMON_MENU_U/Orvanne/Tempovar/UnInstall Tempovar.lnk" \
+for l in "$COMMON_GROUP_U/Tempovar.lnk" "$COMMON_GROUP_U/UnInstall Tempovar.lnk" \
          "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"; do
     info=$(lnkinfo "$l" 2>&1) || fail "all-users: lnkinfo cannot read $l: $info"
     [[ "$(lnk_field "$info" "Local path")" == "$(inst_w all)"* ]] || fail "all-users: $l: $info"
 done
-[ ! -e "$USER_MENU_U/Orvanne" ] && [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] && [ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] ||
+[ ! -e "$USER_PROGRAMS_U/Orvanne" ] && [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] && [ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] ||
     fail "all-users: shortcuts were made for the user"
 check_code none 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w none)" --no-desktop --no-startup --no-group
-[ ! -e "$USER_MENU_U/Orvanne" ] && [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] && [ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] ||
+[ ! -e "$USER_PROGRAMS_U/Orvanne" ] && [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] && [ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] ||
     fail "--no-*: shortcuts were made"
 ! grep -qi '\.lnk' "$(inst_u none)/uninstall.bat" || fail "--no-*: uninstall.bat has shortcut lines"
 ! messages "$(inst_u none)/install.log" | grep -q "^Program Group:" || fail "--no-group: a program group was logged"

@@ -10,14 +10,16 @@ printf '%s\n' "Tempovar Installer Parameters" "USAGE:" \
     "      Request this information" "--install" "      Use the installer in install mode (GUI) <DEFAULT>" \
     "--sourcepath <filepath>" "      Specifies the location of the source files to install" \
     "--destination [<filepath>]" "      Specifies the location of the Tempovar application directory" \
-    "--silent" "      Installs at once with no window and no message; the exit code tells the outcome" \
-    "--passive" "      Installs at once, showing the progress in the window, which then closes itself" \
+    "--silent (also /S, /silent, /verysilent, /quiet, /qn, in any case)" "      Installs at once with no window and no message; the exit code tells the outcome" \
+    "--passive (also /passive, /qb, in any case)" "      Installs at once, showing the progress in the window, which then closes itself" \
     "--log <filepath>" "      Also saves the log of the run to this file" \
     "--no-desktop" "      Makes no shortcut to Tempovar on the desktop" \
     "--no-startup" "      Does not start Tempovar automatically when Windows starts" \
     "--no-group" "      Makes no program group" \
     "--group <folderpath>" "      Specifies the program group folder" \
-    "--all-users" "      Makes the shortcuts for every user of this machine" "" >"$SHOTS/usage.txt"
+    "--all-users" "      Makes the shortcuts for every user of this machine" \
+    "--register" "      Adds Tempovar to Apps & features, where deployment tools look for installed programs" \
+    "" >"$SHOTS/usage.txt"
 diff <(cat "$SHOTS/usage.txt" "$SHOTS/usage.txt") <(tr -d '\r' <"$out") || fail "usage text differs"
 
 "$WINE" "$SETUP" --help </dev/null >&- 2>/dev/null &

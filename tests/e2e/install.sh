@@ -13,8 +13,8 @@ make_demo_payload "$ROOT_U/pac"
 cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
 echo "not the installer's" >"$ROOT_U/outside.txt"
 
-GROUP_U="$USER_MENU_U/Orvanne"
-rm -rf "$GROUP_U"
+GROUP_U="$USER_PROGRAMS_U/Orvanne"
+rm -rf "$GROUP_U" "$USER_MENU_U/Orvanne"
 rm -f "$PROFILE_U/Desktop/Tempovar.lnk" "$PROFILE_U/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/Tempovar.lnk"
 snapshot() { (find -L "$WINEPREFIX/drive_c" "$HOME" -path "$WINEPREFIX/drive_c/windows" -prune -o -print 2>/dev/null || true) | grep -v '/Temp/' | sort; }
 snapshot >"$SHOTS/before.txt"
@@ -36,8 +36,14 @@ mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
 [ "${script[0]}" = "REM Tempovar Uninstaller" ] || fail "script header: ${script[0]}"
 [ "${script[1]}" = "REM Created by Tempovar setup during install on $(date +%Y-%m-%d)" ] || fail "date line: ${script[1]}"
 [ "${script[4]}" = "del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[4]}"
-[ "${script[36]}" = "del \"${INST_W}uninstall.bat\"" ] || fail "line 37: ${script[36]}"
-[ "${script[37]}" = "rmdir \"${INST_W}\"" ] || fail "line 38: ${script[37]}"
+# The group's parent, which the run made, goes after the group; the script,
+# the install folder and the rest leave together on the last line, as cmd
+# reads no line after the script is gone.
+group_parent_w="C:\\users\\$USER_NAME\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Orvanne\\"
+[ "${script[35]}" = "rmdir \"${group_parent_w}Tempovar\\\"" ] || fail "line 36: ${script[35]}"
+[ "${script[36]}" = "rmdir \"${group_parent_w}\"" ] || fail "line 37: ${script[36]}"
+[ "${script[37]}" = "cd /d \"%TEMP%\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul" ] ||
+    fail "line 38: ${script[37]}"
 mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[0]}" =~ ^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:\ \ Starting\ Install$ ]] || fail "first log line: ${log[0]}"
 [[ "${log[1]}" == *":  Install Directory Missing: ${INST_W} Created" ]] || fail "second log line: ${log[1]}"
@@ -52,7 +58,7 @@ check_link() { # check_link LNK TARGET DESCRIPTION
     [ "$(lnk_field "$info" "Working directory")" = "${INST_W}" ] || fail "$1: working folder: $info"
     [ "$(lnk_field "$info" "Icon location")" = "${INST_W}$2" ] || fail "$1: icon location: $info"
 }
-G="$GROUP_U/Tempovar"
+G="$USER_GROUP_U"
 check_link "$G/Tempovar.lnk" tempovar.exe Tempovar
 check_link "$G/Lap Timer.lnk" tvtimer.exe "Lap Timer"
 check_link "$G/Shift Editor.lnk" tvshift.exe "Seasonal Clock Shift Editor"
@@ -87,8 +93,8 @@ added=$(comm -13 "$SHOTS/before.txt" "$SHOTS/after.txt")
 removed=$(comm -23 "$SHOTS/before.txt" "$SHOTS/after.txt")
 [ -z "$removed" ] || fail "uninstall removed what it did not make: $removed"
 # Left by design: the file the stand-in program wrote, and with it the
-# install folder; the parent of the program group, which no script line names.
-unexpected=$(grep -vxF -e "${INST_U%/}" -e "$INST_U/started.txt" -e "$GROUP_U" <<<"$added" || true)
+# install folder.
+unexpected=$(grep -vxF -e "${INST_U%/}" -e "$INST_U/started.txt" <<<"$added" || true)
 [ -z "$unexpected" ] || fail "left behind by uninstall.bat: $unexpected"
 [ -f "$ROOT_U/outside.txt" ] || fail "uninstall removed a file it did not make"
 echo "install: ok"

@@ -92,7 +92,7 @@ TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions
         EXPECT_NE(' ', rest[i + 1][6]) << rest[i + 1];
     }
     EXPECT_EQ((std::vector<std::string>{"--silent", "--passive", "--log", "--no-desktop", "--no-startup", "--no-group",
-                                        "--group", "--all-users"}),
+                                        "--group", "--all-users", "--register"}),
               options);
 }
 
@@ -115,7 +115,16 @@ TEST(CommandLine, ReadsTheDeploymentOptionsAndTheirFaults) {
         {{"--sourcepath", "x y", "--destination", "--silent"}, RunMode::Silent, 0, "", "<none>", false, false, false,
          false},
         {{"--silent", "--bogus"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
-        {{"--silent", "--SILENT"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
+        // Other installers' unattended switches, in any case.
+        {{"--SILENT"}, RunMode::Silent, 0, "", "<none>", false, false, false, false},
+        {{"/S"}, RunMode::Silent, 0, "", "<none>", false, false, false, false},
+        {{"/s", "/VERYSILENT"}, RunMode::Silent, 0, "", "<none>", false, false, false, false},
+        {{"/Quiet", "--no-group"}, RunMode::Silent, 0, "", "<none>", false, false, true, false},
+        {{"/qn"}, RunMode::Silent, 0, "", "<none>", false, false, false, false},
+        {{"/passive"}, RunMode::Passive, 0, "", "<none>", false, false, false, false},
+        {{"/QB"}, RunMode::Passive, 0, "", "<none>", false, false, false, false},
+        {{"/qn", "/qb"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
+        {{"/x"}, RunMode::Window, 1, "", "<none>", false, false, false, false},
         {{"--silent", "--log"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
         {{"--silent", "--passive"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
         {{"unknown", "--group"}, RunMode::Window, 2, "", "", false, false, false, false},

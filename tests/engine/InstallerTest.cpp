@@ -177,10 +177,17 @@ TEST_F(InstallerFixture, WriteUninstallerWithProgramGroup) {
     MakeInstallFolder();
     inst.ProgramGroup = t / "group\\";
     CreateDirectoryA(inst.ProgramGroup.c_str(), nullptr);
+    // Parents that installs made go after their folder, innermost first.
+    inst.ProgramGroupParents = {t / "g1\\", t / "g2\\"};
+    inst.InstallPathParents = {t / "i1\\"};
     inst.AddUninstallLine("REM header");
     inst.WriteUninstaller();
+    // The script, the install folder and its parents share the last line:
+    // cmd reads no line after the script is gone.
     StringList expected{"REM header", Del(t / "group\\UnInstall Tempovar.lnk"), Rmdir(t / "group\\"),
-                        Del(Dst("uninstall.bat")), Rmdir(Dst(""))};
+                        Rmdir(t / "g1\\"), Rmdir(t / "g2\\"),
+                        "cd /d \"%TEMP%\" & " + Del(Dst("uninstall.bat")) + " & " + Rmdir(Dst("")) + " & " +
+                            Rmdir(t / "i1\\") + " & goto 2>nul"};
     EXPECT_EQ(plat::StringList(expected), plat::LoadLinesFromFile(Dst("uninstall.bat")));
     EXPECT_EQ(ReadText(Dst("uninstall.bat")).find("\n"), ReadText(Dst("uninstall.bat")).find("\r\n") + 1);
     EXPECT_TRUE(PathExists(t / "group\\UnInstall Tempovar.lnk"));
@@ -192,7 +199,8 @@ TEST_F(InstallerFixture, WriteUninstallerWithProgramGroup) {
 TEST_F(InstallerFixture, WriteUninstallerWithoutGroupEndsWithScriptAndFolder) {
     MakeInstallFolder();
     inst.WriteUninstaller();
-    EXPECT_EQ("del \"" + Dst("uninstall.bat") + "\"\r\nrmdir \"" + Dst("") + "\"\r\n", ReadText(Dst("uninstall.bat")));
+    EXPECT_EQ("cd /d \"%TEMP%\" & del \"" + Dst("uninstall.bat") + "\" & rmdir \"" + Dst("") + "\" & goto 2>nul\r\n",
+              ReadText(Dst("uninstall.bat")));
 }
 
 TEST_F(InstallerFixture, WriteUninstallerIntoMissingFolderRaises) {
@@ -233,4 +241,25 @@ TEST_F(InstallerFixture, ScriptRunByCmdRemovesExactlyItsFilesEvenWithPercentInPa
     EXPECT_FALSE(PathExists(inst.InstallPath + "uninstall.bat"));
     EXPECT_EQ("not listed", ReadText(inst.InstallPath + "user.txt"));
     EXPECT_EQ("decoy", ReadText(decoy + "a.exe"));
+}
+
+TEST(UninstallScript, ReadsBackThePathsItsLinesRemove) {
+    struct Case {
+        const char* line;
+        std::vector<std::pair<bool, std::string>> entries; // folder?, path
+    };
+    const Case cases[] = {
+        {R"(del "C:\a b\Tempovar.lnk")", {{false, R"(C:\a b\Tempovar.lnk)"}}},
+        {R"(rmdir "C:\50%% off\")", {{true, R"(C:\50% off\)"}}},
+        {R"(cd /d "%TEMP%" & del "C:\i\uninstall.bat" & rmdir "C:\i\" & rmdir "C:\p & q\" & goto 2>nul)",
+         {{false, R"(C:\i\uninstall.bat)"}, {true, R"(C:\i\)"}, {true, R"(C:\p & q\)"}}},
+        {"REM Tempovar Uninstaller", {}},
+        {R"(reg delete "HKCU\Software\x" /f /reg:32 >nul 2>&1)", {}},
+        {R"(del "C:\unterminated)", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<bool, std::string>> got;
+        for (const auto& e : ReadUninstallLine(c.line)) got.push_back({e.isFolder, e.path});
+        EXPECT_EQ(c.entries, got) << c.line;
+    }
 }

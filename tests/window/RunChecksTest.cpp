@@ -54,7 +54,7 @@ TEST_F(RunFixture, ARelativeInstallFolderIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(absolute, f.Installer().InstallPath);
     StringList script = plat::LoadLinesFromFile(absolute + "uninstall.bat");
     EXPECT_EQ(Del(absolute + "tempovar.exe"), script.at(4));
-    EXPECT_EQ(Rmdir(absolute), script.back());
+    EXPECT_EQ(LastLine(absolute), script.back());
     EXPECT_EQ("Install Complete\rYou may review a log of this install later in:\r" + absolute + "install.log",
               f.lIntro.Text());
 }
@@ -188,7 +188,7 @@ TEST_F(RunFixture, DeploymentOptionsShowInTheWindow) {
     form.reset();
     TFSetup& all = Open({"--all-users"});
     EXPECT_TRUE(all.cbDoDesktop.Checked() && all.cbStartWithWindows.Checked() && all.cbDoProgramGroup.Checked());
-    EXPECT_EQ(GetStartMenuFolder(true) + "\\Orvanne\\Tempovar\\", all.eProgramGroup.FieldText());
+    EXPECT_EQ(GetProgramsFolder(true) + "\\Orvanne\\Tempovar\\", all.eProgramGroup.FieldText());
 }
 
 TEST_F(RunFixture, APassiveRunStartsByItselfTakesNoInputAndClosesTheWindow) {

@@ -14,6 +14,13 @@ namespace runtest {
 
 inline std::string Del(const std::string& p) { return "del \"" + p + "\""; }
 inline std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
+// The script's last line: the script, the install folder and the parents
+// installs made, on one line.
+inline std::string LastLine(const std::string& inst, const std::vector<std::string>& parents = {}) {
+    std::string line = "cd /d \"%TEMP%\" & " + Del(inst + "uninstall.bat") + " & " + Rmdir(inst);
+    for (const auto& p : parents) line += " & " + Rmdir(p);
+    return line + " & goto 2>nul";
+}
 
 // The message part of a log line, after the time stamp.
 inline std::string Message(const std::string& line) {

@@ -42,9 +42,11 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     expected.push_back(Del(inst + "install.log"));
     expected.push_back(Del(group + "UnInstall Tempovar.lnk"));
     expected.push_back(Rmdir(group));
-    expected.push_back(Del(inst + "uninstall.bat"));
-    expected.push_back(Rmdir(inst));
-    ASSERT_EQ(38u, expected.size());
+    // The group's parents that the run made.
+    expected.push_back(Rmdir(t / "Start Menu\\Orvanne\\"));
+    expected.push_back(Rmdir(t / "Start Menu\\"));
+    expected.push_back(LastLine(inst));
+    ASSERT_EQ(39u, expected.size());
     EXPECT_EQ(expected, plat::LoadLinesFromFile(inst + "uninstall.bat"));
 
     // install.log holds exactly the view's lines, and the view shows their end.
@@ -99,7 +101,7 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     EXPECT_FALSE(PathExists(startup + "Tempovar.lnk"));
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
     for (const auto& l : script) EXPECT_EQ(std::string::npos, l.find(".lnk")) << l;
-    EXPECT_EQ(4u + 7 + 10 + 4 + 1 + 2, script.size());
+    EXPECT_EQ(4u + 7 + 10 + 4 + 1 + 1, script.size());
     StringList msgs = LogMessages();
     EXPECT_EQ("Desktop:       " + desktop, msgs[2]) << "logged even without a desktop shortcut";
     for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
@@ -132,7 +134,7 @@ TEST_F(RunFixture, UnusableInstallFolderStopsTheRunAndKeepsGoAvailable) {
     f.sbGo.Click();
     ASSERT_TRUE(errors.empty());
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
-    EXPECT_EQ(38u, script.size());
+    EXPECT_EQ(39u, script.size());
     EXPECT_EQ(1, std::count(script.begin(), script.end(), "REM Tempovar Uninstaller"));
 }
 
@@ -325,7 +327,7 @@ TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
             CreateDirectoryA((folder + name).c_str(), nullptr);
         }
         TFSetup& f = Open({"--sourcepath", pac, "--destination", folder});
-        f.eProgramGroup.SetFieldText(group);
+        f.eProgramGroup.SetFieldText(folder + "menu\\"); // a group of its own, beside the files
         f.Installer().CopyThreads = threads;
         f.sbGo.Click();
         EXPECT_TRUE(errors.empty());
@@ -348,4 +350,51 @@ TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
     EXPECT_EQ(1u + 10, sequential.errors.size());
     EXPECT_EQ(20u, sequential.skipped.size());
     EXPECT_EQ(sequential.log, sequential.installLog);
+}
+
+TEST_F(RunFixture, CancelStopsAfterTheFileInHandWithAnUninstallerForWhatWasDone) {
+    // Enough files in map\ for the run to be under way when it is cancelled.
+    char name[64];
+    for (int i = 0; i < 1500; ++i) {
+        snprintf(name, sizeof name, "map\\tile%04d.map", i);
+        WriteText(pac + name, name);
+    }
+    TFSetup& f = OpenForRun();
+    // Asked on every close request; the answer is No until map\ is being
+    // copied, and each No is followed by a new request, as a user would.
+    int asked = 0;
+    f.confirmCancel = [&] {
+        ++asked;
+        if (PathExists(inst + "map\\tile0100.map")) return true;
+        PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+        return false;
+    };
+    PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_GT(asked, 1);
+    EXPECT_EQ(ExitCode::UserExit, f.ExitCode());
+    EXPECT_NE(State::Completed, f.CurrentState());
+    const StringList msgs = LogMessages();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ("Install Cancelled", msgs.back());
+    EXPECT_EQ(msgs.end(), std::find(msgs.begin(), msgs.end(), "Finished Install"));
+    EXPECT_EQ(msgs.end(), std::find(msgs.begin(), msgs.end(), "Copying Path data\\")) << "stopped within map\\";
+    EXPECT_FALSE(PathExists(inst + "map\\tile1499.map"));
+    EXPECT_FALSE(PathExists(inst + "UserGuide.pdf"));
+
+    // The script names every file the run left in the install folder, and
+    // the saved log is the view's.
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    std::vector<TreeEntry> tree;
+    ListTree(inst, tree);
+    size_t files = 0;
+    for (const auto& e : tree) {
+        if (e.isFolder || e.relativePath == "uninstall.bat") continue;
+        ++files;
+        EXPECT_NE(script.end(), std::find(script.begin(), script.end(), Del(inst + e.relativePath))) << e.relativePath;
+    }
+    EXPECT_GT(files, 100u);
+    EXPECT_EQ(LastLine(inst), script.back());
+    EXPECT_EQ(f.mLog.Lines(), plat::LoadLinesFromFile(inst + "install.log"));
 }

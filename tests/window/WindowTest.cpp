@@ -214,7 +214,8 @@ TEST_F(WindowFixture, StartUpFillsTheDefaultFolders) {
     EXPECT_EQ(folder + "pac\\", f.Installer().SourcePath);
     EXPECT_EQ("C:\\Program Files\\Orvanne Works\\Tempovar\\", f.Installer().InstallPath);
     EXPECT_EQ("C:\\Program Files\\Orvanne Works\\Tempovar\\", f.eInstallPath.FieldText());
-    const std::string group = GetStartMenuFolder(false) + "\\Orvanne\\Tempovar\\";
+    // In Programs, which the Start menu of Windows 10 and 11 lists.
+    const std::string group = GetProgramsFolder(false) + "\\Orvanne\\Tempovar\\";
     EXPECT_EQ(group, f.Installer().ProgramGroup);
     EXPECT_EQ(group, f.eProgramGroup.FieldText());
     EXPECT_EQ("", f.Installer().DesktopPath);

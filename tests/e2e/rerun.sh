@@ -1,0 +1,143 @@
+#!/bin/bash
+# Runs after runs, as on today's Windows: the default group in Programs
+# (which Start lists), an earlier default group outside it tidied away,
+# shortcuts a later run no longer asks for removed, an uninstall that leaves
+# nothing of ours, the exit codes of a closed window and of other
+# installers' silent switches, and the Apps & features entry of --register.
+source "$(dirname "$0")/common.sh"
+ROOT_W='C:\e2e-rerun'
+ROOT_U=$(win2unix "$ROOT_W")
+INST_W="$ROOT_W\\Orvanne Works\\Tempovar\\"
+INST_U=$(win2unix "$INST_W")
+rm -rf "$ROOT_U"
+make_demo_payload "$ROOT_U/pac"
+PAC=(--sourcepath "$ROOT_W\\pac")
+OLD_GROUP_U="$USER_MENU_U/Orvanne"
+clear_shortcuts() {
+    rm -rf "$OLD_GROUP_U" "$USER_PROGRAMS_U/Orvanne" "$USER_DESKTOP_U/Tempovar.lnk" "$USER_STARTUP_U/Tempovar.lnk"
+}
+clear_shortcuts
+ENTRY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tempovar'
+"$WINE" reg delete "$ENTRY" /f /reg:32 >/dev/null 2>&1 || true
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+links() { find "$USER_MENU_U" "$USER_DESKTOP_U" -name '*.lnk' 2>/dev/null | sort; }
+[ -z "$(links)" ] || fail "shortcuts before the first run: $(links)"
+
+# (a) A group where earlier versions put it, outside Programs; the next run
+# with the default group removes those shortcuts and their empty folders.
+silent old "${PAC[@]}" --destination "$INST_W" --group "$USER_MENU_W\\Orvanne\\Tempovar"
+[ "$RC" = 0 ] || fail "old group: exit $RC: $(cat "$SHOTS/old.err")"
+[ -f "$OLD_GROUP_U/Tempovar/UnInstall Tempovar.lnk" ] || fail "old group: no shortcuts in $OLD_GROUP_U"
+silent full "${PAC[@]}" --destination "$INST_W" --register
+[ "$RC" = 0 ] || fail "full: exit $RC: $(cat "$SHOTS/full.err")"
+[ ! -e "$OLD_GROUP_U" ] || fail "the old group was not tidied away: $(find "$OLD_GROUP_U")"
+grep -qF "Removing Shortcut: $USER_MENU_W\\Orvanne\\Tempovar\\Tempovar.lnk  OK" "$INST_U/install.log" ||
+    fail "the removal of the old group is not logged"
+grep -qF "Removing Folder: $USER_MENU_W\\Orvanne\\  OK" "$INST_U/install.log" || fail "the old parent's removal is not logged"
+for l in Tempovar "Lap Timer" "Shift Editor" "Places Editor" "Clock Server" "Tempovar User Guide" "UnInstall Tempovar"; do
+    [ -f "$USER_GROUP_U/$l.lnk" ] || fail "no $l.lnk in $USER_GROUP_U"
+done
+[ -f "$USER_STARTUP_U/Tempovar.lnk" ] && [ -f "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "full: no startup or desktop link"
+
+# (b) The Apps & features entry, every value of it.
+"$WINE" reg query "$ENTRY" /reg:32 </dev/null >"$SHOTS/entry.txt" 2>&1 || fail "no entry: $(cat "$SHOTS/entry.txt")"
+value() { tr -d '\r' <"$SHOTS/entry.txt" | awk -v k="$1" '$1 == k { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }'; }
+check_value() { [ "$(value "$1")" = "$2" ] || fail "entry value $1: '$(value "$1")', expected '$2'; $(cat "$SHOTS/entry.txt")"; }
+check_value DisplayName Tempovar
+check_value DisplayVersion 6.0.0
+check_value Publisher "Orvanne Works"
+check_value InstallLocation "$INST_W"
+check_value DisplayIcon "${INST_W}tempovar.exe,0"
+check_value UninstallString "cmd.exe /c \"\"${INST_W}uninstall.bat\"\""
+check_value QuietUninstallString "cmd.exe /c \"\"${INST_W}uninstall.bat\"\""
+check_value NoModify 0x1
+check_value NoRepair 0x1
+[[ "$(value EstimatedSize)" =~ ^0x[0-9a-f]+$ ]] || fail "EstimatedSize: $(value EstimatedSize)"
+check_value InstallDate "$(date +%Y%m%d)"
+
+# (c) Re-runs with fewer choices remove what they no longer make: a silent
+# run without the Startup shortcut, then Go with the desktop box cleared.
+silent no-startup "${PAC[@]}" --destination "$INST_W" --no-startup
+[ "$RC" = 0 ] || fail "no-startup: exit $RC: $(cat "$SHOTS/no-startup.err")"
+[ ! -e "$USER_STARTUP_U/Tempovar.lnk" ] || fail "--no-startup left the Startup shortcut"
+grep -qF "Removing Shortcut: " "$INST_U/install.log" || fail "no-startup: the removal is not logged"
+[ -f "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "--no-startup removed the desktop shortcut"
+"$WINE" "$SETUP" "${PAC[@]}" --destination "$INST_W" --no-group --no-startup </dev/null >/dev/null 2>&1 &
+pids+=($!)
+w=$(wait_window) || fail "the setup window did not open"
+key "$w" Tab space # from the Startup box, which has the focus, to the desktop box
+rm -f "$INST_U/install.log"
+press_go "$w" "$INST_U" || fail "no install.log after Go"
+key "$w" alt+F4
+wait_exit "${pids[-1]}" 30 || fail "the window did not close"
+[ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "Go with the desktop box cleared left the desktop shortcut"
+[ ! -e "$USER_PROGRAMS_U/Orvanne" ] || fail "--no-group left the group: $(find "$USER_PROGRAMS_U/Orvanne")"
+[ -z "$(links)" ] || fail "shortcuts after the runs: $(links)"
+# The entry an earlier run wrote is still removed by the uninstall.
+grep -qF "reg delete \"$ENTRY\" /f /reg:32" <(tr -d '\r' <"$INST_U/uninstall.bat") || fail "the entry's line was dropped"
+
+# (d) The uninstall, run by Wine's cmd: nothing of ours stays. Wine's cmd
+# keeps the running script open, so the script's file is only gone once cmd
+# ends, and the rmdir of the install folder on the same line meets it still
+# there: under Wine the empty install folder and its parent stay, and are
+# removed here by hand. Windows' cmd closes the script between lines, so
+# there the same line removes both.
+"$WINE" cmd /c "${INST_W}uninstall.bat" </dev/null >"$SHOTS/rerun-uninstall.out" 2>&1 || true
+left=$(find "$ROOT_U/Orvanne Works" -mindepth 1 2>/dev/null | grep -vxF "${INST_U%/}" || true)
+[ -z "$left" ] || fail "uninstall.bat left: $left"
+rmdir "$INST_U" "$ROOT_U/Orvanne Works" || fail "more than the empty install folders stayed"
+[ -z "$(links)" ] && [ ! -e "$USER_PROGRAMS_U/Orvanne" ] || fail "shortcuts after the uninstall: $(links)"
+! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "the uninstall left the Apps & features entry"
+
+# (e) A run without --register writes no entry.
+silent unregistered "${PAC[@]}" --destination "$ROOT_W\\plain" --no-group --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "unregistered: exit $RC"
+! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "a run without --register wrote the entry"
+! grep -q "^reg " <(tr -d '\r' <"$ROOT_U/plain/uninstall.bat") || fail "a run without --register names the registry"
+
+# (f) Exit codes, read in full: the window closed without a run ends with
+# 1602; another installer's silent switch installs with no window at all.
+windowed closed "${PAC[@]}" --destination "$ROOT_W\\never" &
+pids+=($!)
+w=$(wait_window) || fail "the setup window did not open"
+key "$w" alt+F4
+wait_code closed 30 || fail "the closed window's code was not written"
+[ "$RC" = 1602 ] || fail "window closed without a run: exit $RC, expected 1602"
+[ ! -e "$ROOT_U/never" ] || fail "closing the window installed"
+for sw in /S /VERYSILENT /qn; do
+    unattended "switch" "$sw" "${PAC[@]}" --destination "$ROOT_W\\switch" --no-group --no-desktop --no-startup
+    [ "$RC" = 0 ] || fail "$sw with no display: exit $RC: $(cat "$SHOTS/switch.err")"
+    [ -f "$ROOT_U/switch/install.log" ] || fail "$sw did not install"
+done
+
+# (g) Cancel during a long run: Alt+C asks, Yes stops after the file in
+# hand with 1602, and the uninstaller removes what was copied.
+make_demo_payload "$ROOT_U/big"
+for i in $(seq 3000); do echo "$i" >"$ROOT_U/big/map/tile$i.map"; done
+CANCEL_W="$ROOT_W\\cancel\\"
+CANCEL_U=$(win2unix "$CANCEL_W")
+windowed cancel --sourcepath "$ROOT_W\\big" --destination "$CANCEL_W" --no-group --no-desktop --no-startup &
+pids+=($!)
+w=$(wait_window) || fail "the setup window did not open"
+key "$w" alt+g
+wait_file "$CANCEL_U/map/tile1.map" 60 || fail "the run did not get under way"
+key "$w" alt+c
+box=""
+for _ in $(seq 150); do
+    box=$(xdotool search --name "^setup$" 2>/dev/null | head -1 || true)
+    [ -n "$box" ] && break
+    sleep 0.2
+done
+[ -n "$box" ] || fail "Alt+C did not ask whether to cancel"
+import -window root "$SHOTS/cancel-question.png"
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key --window "$box" y
+wait_code cancel 120 || fail "the cancelled run did not end; see $SHOTS/cancel-question.png"
+[ "$RC" = 1602 ] || fail "cancelled run: exit $RC, expected 1602"
+[ "$(messages "$CANCEL_U/install.log" | tail -1)" = "Install Cancelled" ] || fail "the log does not end with Install Cancelled"
+[ ! -e "$CANCEL_U/UserGuide.pdf" ] || fail "the run went on to the end"
+"$WINE" cmd /c "${CANCEL_W}uninstall.bat" </dev/null >"$SHOTS/cancel-uninstall.out" 2>&1 || true
+left=$(find "$CANCEL_U" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "the uninstall after a cancel left: $(head -5 <<<"$left")"
+echo "rerun: ok"
