@@ -142,6 +142,22 @@ start_session() {
     trap stop_session EXIT
 }
 
+# One hidden window for the whole session keeps Wine's desktop from closing
+# between the many starts of the setup window (see tests/tools/keep-desktop.cpp).
+# Waits until the desktop process of this prefix runs: started by a test
+# program instead, it would inherit that test's output and hold ctest open.
+keep_desktop() { # keep_desktop BUILD_DIR
+    "$WINE" "$1/tests/keep-desktop.exe" </dev/null >/dev/null 2>&1 &
+    local p
+    for _ in $(seq 300); do
+        for p in $(pgrep -f 'explorer.exe /desktop' || true); do
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+        done
+        sleep 0.1
+    done
+    echo "warning: Wine's desktop process did not start within 30 s" >&2
+}
+
 stop_session() {
     local p
     for p in "${SESSION_PREFIXES[@]}"; do WINEPREFIX=$p "$WINESERVER" -k 2>/dev/null || true; done

@@ -1,14 +1,29 @@
 #include "Installer.h"
 
+#include <algorithm>
+
 #include "../platform/FileSystem.h"
 #include "CopyPool.h"
 #include "OrvFiles.h"
 #include "OrvString.h"
 
-static std::optional<std::string> ScriptLine(const char* verb, const std::string& path) {
+static std::optional<std::string> ScriptLine(const char* verb, const std::string& given) {
     // A wildcard would make del remove other files; a name that cmd would
-    // read in another code page would name another file, or none.
-    if (path.find_first_of("*?") != std::string::npos || !plat::FitsConsoleCodePage(path)) return std::nullopt;
+    // read in another code page would name another file, or none: such a
+    // path is written in its short (8.3) form, which any code page holds.
+    if (given.find_first_of("*?") != std::string::npos) return std::nullopt;
+    std::string path = given;
+    if (!plat::FitsConsoleCodePage(path)) {
+        path = plat::ShortPath(given);
+        if (path.empty()) {
+            // Not there yet (the script and the log are written last): its
+            // folder's short form and its own name.
+            const std::string folder = plat::ExtractFolder(plat::ExcludeTrailingSeparator(given));
+            const std::string shortFolder = plat::ShortPath(folder);
+            if (!shortFolder.empty()) path = AddTrailingSlash(shortFolder) + given.substr(folder.size());
+        }
+        if (path.empty() || !plat::FitsConsoleCodePage(path)) return std::nullopt;
+    }
     std::string quoted;
     for (char c : path) {
         if (c == '"' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
@@ -109,10 +124,12 @@ void TInstaller::AddUninstallDel(const std::string& path) { AddScriptLine(Uninst
 void TInstaller::AddUninstallRmdir(const std::string& path) { AddScriptLine(UninstallRmdirLine(path), path); }
 
 void TInstaller::AddScriptLine(const std::optional<std::string>& line, const std::string& path) {
-    if (line)
+    if (line) {
         UninstallLines.push_back(*line);
-    else
-        Log("Left out of uninstall.bat (cannot be written safely): " + path);
+        return;
+    }
+    Log("Left out of uninstall.bat (cannot be written safely): " + path);
+    LeftOut.push_back(path);
 }
 
 bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
@@ -147,6 +164,11 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     ListTree(SourcePath + subFolder, tree);
     plat::CreateFolderChain(InstallPath + subFolder);
     Log("Copying Path " + subFolder);
+    if (!plat::FolderExists(SourcePath + subFolder)) {
+        // A payload without the folder is incomplete: what it should hold is missing.
+        Log("Copying Path " + subFolder + " FAILED! " + SourcePath + subFolder + " not found");
+        Errors.push_back("Could not create file: " + InstallPath + subFolder + " (not in the payload)");
+    }
 
     // Every folder exists before the workers copy into it; the files are
     // then copied ahead while their outcomes are taken here in tree order.
@@ -196,7 +218,22 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
 bool TInstaller::CreateShortcut(const std::string& folder, const std::string& subFolder, const std::string& linkName,
                                 const std::string& target, const std::string& description) {
     const std::string targetPath = InstallPath + subFolder + target;
+    // A shortcut of the same name that leads elsewhere is another
+    // program's: it stays as it is, and the uninstall leaves it alone.
+    if (plat::FileExists(folder + linkName)) {
+        const std::string current = plat::ReadShellLinkTarget(folder + linkName);
+        if (!current.empty() && !StartsWithNoCase(current, InstallPath)) {
+            Log("Keeping Shortcut: " + folder + linkName + " leads to " + current);
+            return false;
+        }
+    }
     CreateLink(folder + linkName, targetPath, description, "", InstallPath + subFolder, 0, targetPath, 0);
+    // A link the shell could not write leaves no file and no script line.
+    if (!plat::FileExists(folder + linkName)) {
+        Log("Could not create shortcut: " + folder + linkName);
+        ShortcutErrors.push_back(folder + linkName);
+        return false;
+    }
     AddUninstallDel(folder + linkName);
     return true;
 }
@@ -226,7 +263,14 @@ void TInstaller::WriteUninstaller() {
     add(UninstallRmdirLine(InstallPath), InstallPath);
     for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
     UninstallLines.push_back(last + " & goto 2>nul");
-    plat::SaveLinesToFile(UninstallLines, InstallPath + "uninstall.bat", plat::CodePage::Console);
-    if (HasText(ProgramGroup))
-        CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"");
+    const std::string script = InstallPath + "uninstall.bat";
+    plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
+    if (HasText(ProgramGroup) &&
+        !CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"")) {
+        // The script names only links that exist.
+        const auto line = UninstallDelLine(ProgramGroup + "UnInstall Tempovar.lnk");
+        const auto at = line ? std::find(UninstallLines.begin(), UninstallLines.end(), *line) : UninstallLines.end();
+        if (at != UninstallLines.end()) UninstallLines.erase(at);
+        plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
+    }
 }

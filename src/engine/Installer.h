@@ -32,6 +32,10 @@ public:
 
     plat::StringList Errors;
     plat::StringList Skipped;
+    // Shortcuts that could not be made, and paths the uninstall script
+    // cannot name (left out of it).
+    plat::StringList ShortcutErrors;
+    plat::StringList LeftOut;
     plat::StringList UninstallLines;
     std::string SourcePath;
     std::string InstallPath;

@@ -7,3 +7,7 @@
 // never turns into the root of the current drive.
 std::string AddTrailingSlash(const std::string& path);
 bool HasText(const std::string& text);
+// Whether text begins with prefix, and whether two paths are the same,
+// ignoring case as Windows file names do.
+bool StartsWithNoCase(const std::string& text, const std::string& prefix);
+bool SamePath(const std::string& a, const std::string& b);

@@ -75,18 +75,31 @@ void ClearReadOnly(const std::string& path) {
         SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
 }
 
+// The size and the time of last change of an open file.
+bool Stamp(HANDLE h, LARGE_INTEGER& size, LARGE_INTEGER& written) {
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) || !GetFileSizeEx(h, &size)) return false;
+    written = info.LastWriteTime;
+    return true;
+}
+
 // A copy to a name that must not exist yet. The new file is created here,
 // so a failure after that is known to have come from it: what it leaves is
 // ours to remove, and an existing file is never touched. The copy keeps the
 // source's time of last change and its attributes, but is never read-only:
-// the next install must be able to replace it.
+// the next install must be able to replace it. A source that changes while
+// it is read (a payload on a share being updated) fails the copy: the copy
+// would hold parts of two versions.
 bool CopyToNewFile(const std::string& existing, const std::string& target) {
     FileHandle source(
         CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     // The basic information only: asking for all of it costs as much as
     // the copy itself on some systems.
     FILE_BASIC_INFO info;
-    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return false;
+    LARGE_INTEGER size;
+    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info) ||
+        !GetFileSizeEx(source.get(), &size))
+        return false;
     // A new file is marked for archiving by the file system itself.
     const DWORD kept = info.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
@@ -100,12 +113,19 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
         err = GetLastError();
         if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
     };
+    LONGLONG copied = 0;
     while (err == ERROR_SUCCESS) {
         DWORD got = 0, put = 0;
         if (!ReadFile(source.get(), buffer.get(), kChunk, &got, nullptr)) failed();
         else if (got == 0) break;
         else if (!WriteFile(copy.get(), buffer.get(), got, &put, nullptr) || put != got) failed();
+        else copied += got;
     }
+    LARGE_INTEGER sizeAfter, writtenAfter;
+    if (err == ERROR_SUCCESS && (copied != size.QuadPart || !Stamp(source.get(), sizeAfter, writtenAfter) ||
+                                 sizeAfter.QuadPart != size.QuadPart ||
+                                 writtenAfter.QuadPart != info.LastWriteTime.QuadPart))
+        err = ERROR_INVALID_DATA; // changed while it was read
     FILETIME written;
     written.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
     written.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
@@ -118,28 +138,49 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
     return false;
 }
 
+// A copy to the temporary name beside target, a leftover of an interrupted
+// run removed first.
+bool CopyToTemporary(const std::string& existing, const std::string& temp) {
+    if (CopyToNewFile(existing, temp)) return true;
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return false;
+    ClearReadOnly(temp);
+    DeleteFileA(temp.c_str());
+    return CopyToNewFile(existing, temp);
+}
+
 } // namespace
 
-std::string TemporaryCopyName(const std::string& target) { return target + ".~tv"; }
+// Dot-named: no payload file can have this name (the payload's dot-named
+// entries are never copied), so a temporary never takes a payload file's place.
+std::string TemporaryCopyName(const std::string& target) {
+    const size_t at = target.find_last_of("\\:") + 1; // 0 when there is no folder part
+    return target.substr(0, at) + "." + target.substr(at) + ".~tv";
+}
 
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists) {
-    // A new file is tried first: asking whether a name exists costs as much
-    // as creating it in a large folder.
-    if (CopyToNewFile(existing, target)) return true;
-    const DWORD err = GetLastError();
-    if (failIfExists || (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)) return false;
-    const DWORD attr = GetFileAttributesA(target.c_str());
-    if (attr == INVALID_FILE_ATTRIBUTES) return false;
+    // Kept files are common in keep mode: a look first saves their copy.
+    if (failIfExists && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    }
+    // Every copy goes to its temporary name and is renamed into place
+    // whole: an interrupted run never leaves part of a file under its name.
     const std::string temp = TemporaryCopyName(target);
-    ClearReadOnly(temp); // a leftover of an interrupted run
+    if (!CopyToTemporary(existing, temp)) return false;
+    if (MoveFileExA(temp.c_str(), target.c_str(), 0)) return true; // a new file
+    DWORD err = GetLastError();
+    if (!failIfExists && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)) {
+        const DWORD attr = GetFileAttributesA(target.c_str());
+        if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+            if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+            if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+            err = GetLastError();
+            if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr);
+        }
+    }
     DeleteFileA(temp.c_str());
-    if (!CopyToNewFile(existing, temp)) return false;
-    if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const DWORD renameError = GetLastError();
-    if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr);
-    DeleteFileA(temp.c_str());
-    SetLastError(renameError);
+    SetLastError(err);
     return false;
 }
 
@@ -165,6 +206,36 @@ std::string FullPath(const std::string& path) {
     DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
     if (n == 0 || n >= sizeof buf) return path;
     return std::string(buf, n);
+}
+
+std::string WithoutDevicePrefix(const std::string& path) {
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+    if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) return path.substr(4);
+    return path;
+}
+
+std::string FinalPath(const std::string& path) {
+    const std::string full = FullPath(WithoutDevicePrefix(path));
+    const bool folder = !full.empty() && full.back() == '\\';
+    // The deepest part that exists is asked where it leads; the rest is
+    // appended as it stands.
+    std::string existing = ExcludeTrailingSeparator(full), rest;
+    // "C:" alone is the current folder of drive C: the root is "C:\".
+    auto openable = [](const std::string& p) { return !p.empty() && p.back() == ':' ? p + "\\" : p; };
+    while (!existing.empty() && GetFileAttributesA(openable(existing).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const std::string parent = ExtractFolder(existing);
+        if (parent.empty() || parent.size() >= existing.size()) return full;
+        rest = existing.substr(parent.size()) + (rest.empty() ? "" : "\\" + rest);
+        existing = ExcludeTrailingSeparator(parent);
+    }
+    FileHandle h(CreateFileA(openable(existing).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    char buf[MAX_PATH * 2];
+    const DWORD n = h ? GetFinalPathNameByHandleA(h.get(), buf, sizeof buf, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) : 0;
+    if (n == 0 || n >= sizeof buf) return full;
+    std::string resolved = ExcludeTrailingSeparator(WithoutDevicePrefix(std::string(buf, n)));
+    if (!rest.empty()) resolved += "\\" + rest;
+    return folder ? resolved + "\\" : resolved;
 }
 
 std::string WindowsFolder() {
@@ -202,14 +273,63 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& pattern) {
     return entries;
 }
 
+bool CanWriteFile(const std::string& path) {
+    if (FolderExists(path)) return false;
+    const std::string probe = TemporaryCopyName(path);
+    FileHandle f(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!f) return false;
+    const char block[4096] = {};
+    DWORD n = 0;
+    return WriteFile(f.get(), block, sizeof block, &n, nullptr) && n == sizeof block && FlushFileBuffers(f.get());
+}
+
+std::string ShortPath(const std::string& path) {
+    char buf[MAX_PATH * 2];
+    const DWORD n = GetShortPathNameA(path.c_str(), buf, sizeof buf);
+    if (n == 0 || n >= sizeof buf) return {};
+    return std::string(buf, n);
+}
+
+namespace {
+
+// UTF-16 to ANSI with no best-fit substitutes; false when a character is lost.
+bool ToAnsi(const std::wstring& w, std::string& out) {
+    out.clear();
+    if (w.empty()) return true;
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, &lost);
+    if (n <= 0 || lost) return false;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                        &lost);
+    return !lost;
+}
+
+} // namespace
+
+std::string AnsiPath(const std::wstring& path) {
+    std::string ansi;
+    if (ToAnsi(path, ansi)) return ansi;
+    wchar_t buf[MAX_PATH * 2];
+    const DWORD n = GetShortPathNameW(path.c_str(), buf, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2 || !ToAnsi(std::wstring(buf, n), ansi)) return {};
+    return ansi;
+}
+
 std::string SpecialFolderPath(int csidl) {
+    // Asked through the wide API, which holds a user name such as Дмитрий
+    // on any code page; the ANSI program then uses the short form.
     LPITEMIDLIST raw = nullptr;
     HRESULT hr = SHGetSpecialFolderLocation(nullptr, csidl, &raw);
     TaskMem pidl(raw);
-    char buf[MAX_PATH + 1] = {};
-    if (FAILED(hr) || !pidl || !SHGetPathFromIDListA(static_cast<LPCITEMIDLIST>(pidl.get()), buf) || !buf[0])
+    wchar_t buf[MAX_PATH + 1] = {};
+    if (FAILED(hr) || !pidl || !SHGetPathFromIDListW(static_cast<LPCITEMIDLIST>(pidl.get()), buf) || !buf[0])
         throw PlatformError(Format("Unable to find the special folder %d", csidl));
-    return std::string(buf);
+    const std::string path = AnsiPath(buf);
+    if (path.empty()) throw PlatformError(Format("The special folder %d has no name this program can use", csidl));
+    return path;
 }
 
 static std::wstring ToWide(const std::string& s) {

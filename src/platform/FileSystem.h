@@ -27,12 +27,26 @@ std::string TemporaryCopyName(const std::string& target);
 // another volume, among other reasons); the source is then untouched.
 bool RenameReplacing(const std::string& existing, const std::string& target);
 bool RemoveFile(const std::string& path);
+// Whether a file can be saved at path: it is no folder, and its folder takes
+// a new file with some content (a full disk does not). Leaves nothing behind.
+bool CanWriteFile(const std::string& path);
 // True when another process holds the file so that it cannot be replaced or
 // deleted: a running program, or a file opened without sharing.
 bool FileInUse(const std::string& path);
 // The absolute form of a path (relative to the current folder); the text
 // unchanged when it cannot be resolved.
 std::string FullPath(const std::string& path);
+// The short (8.3) form of an existing path; empty when it has none.
+std::string ShortPath(const std::string& path);
+// A path Windows gives in UTF-16, in the ANSI code page: as it is when the
+// code page holds it, else in its short (8.3) form; empty when neither fits.
+std::string AnsiPath(const std::wstring& path);
+// A path without a "\\?\" or "\\.\" prefix ("\\?\UNC\" becomes "\\").
+std::string WithoutDevicePrefix(const std::string& path);
+// Where a path really leads: absolute, without device prefix, with "." and
+// ".." resolved and the links and junctions of its existing part followed;
+// a trailing "\" stays. The text unchanged when it cannot be resolved.
+std::string FinalPath(const std::string& path);
 // The Windows folder, without a trailing "\".
 std::string WindowsFolder();
 

@@ -16,21 +16,31 @@ std::wstring Widen(const std::string& ansi) {
     return w;
 }
 
-// The text in the console code page; false when a character has no exact
-// equivalent there (no best-fit substitutes: they would name another file).
-bool ToConsoleCodePage(const std::string& ansi, std::string& out) {
+} // namespace
+
+bool ToCodePage(const std::string& ansi, UINT codePage, std::string& out) {
     out.clear();
     if (ansi.empty()) return true;
     std::wstring w = Widen(ansi);
+    // UTF-8 holds every character, and its conversion takes neither the
+    // no-best-fit flag nor the lost-character flag (both make it fail).
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, &usedDefault);
+    BOOL* lost = utf8 ? nullptr : &usedDefault;
+    int n = WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, lost);
     if (n <= 0 || usedDefault) return false;
     out.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                        &usedDefault);
+    WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, lost);
     return !usedDefault;
 }
+
+namespace {
+
+// The text in the code page cmd reads batch files in; false when a character
+// has no exact equivalent there (no best-fit substitutes: they would name
+// another file).
+bool ToConsoleCodePage(const std::string& ansi, std::string& out) { return ToCodePage(ansi, GetOEMCP(), out); }
 
 } // namespace
 
@@ -60,6 +70,11 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
         written = text.empty() || (WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) &&
                                    n == text.size() && FlushFileBuffers(f.get()));
     }
+    // A read-only file of an earlier run is replaced like any other.
+    const DWORD attr = GetFileAttributesA(path.c_str());
+    if (written && attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
+        !(attr & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
     if (!written || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
         throw PlatformError(Format(written ? "Cannot create file %s" : "Cannot write file %s", path.c_str()));
@@ -90,9 +105,9 @@ StringList LoadLinesFromFile(const std::string& path, CodePage codePage) {
     while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
     if (codePage == CodePage::Console && !text.empty()) {
         // Back from the console code page; a character ANSI lacks becomes "?".
-        int n = MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        int n = MultiByteToWideChar(GetOEMCP(), 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         std::wstring w(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+        MultiByteToWideChar(GetOEMCP(), 0, text.data(), static_cast<int>(text.size()), w.data(), n);
         int m = WideCharToMultiByte(CP_ACP, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
         text.assign(static_cast<size_t>(m), '\0');
         WideCharToMultiByte(CP_ACP, 0, w.data(), n, text.data(), m, nullptr, nullptr);

@@ -14,6 +14,9 @@ enum class CodePage { Ansi, Console };
 // converted to the code page cmd reads batch files in (the OEM code page).
 // Raises "Cannot create file <path>" when the file cannot be saved.
 void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage = CodePage::Ansi);
+// The ANSI text in another code page; false when a character has no exact
+// equivalent there.
+bool ToCodePage(const std::string& ansi, unsigned codePage, std::string& out);
 // True when the ANSI text can be written exactly in the console code page.
 bool FitsConsoleCodePage(const std::string& ansi);
 // Reads a text file into lines split at CR LF (or LF); a final line break

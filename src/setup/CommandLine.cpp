@@ -4,6 +4,7 @@
 
 #include "../engine/Installer.h"
 #include "../engine/OrvString.h"
+#include "../platform/FileSystem.h"
 
 const std::vector<std::string> kUsageLines = {
     "Tempovar Installer Parameters",
@@ -47,7 +48,8 @@ void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTar
             for (const auto& line : kUsageLines) target.writeLine(line);
             target.requestTerminate();
         } else if (arg == "--sourcepath") {
-            target.installer->SourcePath = AddTrailingSlash(value);
+            // An empty value is the working folder, where a bare name is read from.
+            target.installer->SourcePath = AddTrailingSlash(value.empty() ? plat::FullPath(".") : value);
         } else if (arg == "--destination") {
             target.installer->InstallPath = AddTrailingSlash(value);
             if (target.installPathChanged) target.installPathChanged();
@@ -92,7 +94,9 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
         const std::string value = hasValue ? args[i + 1] : std::string();
         // As with the other options, a value is examined in its own turn too.
         if (TakesValue(a)) {
-            if (!hasValue) o.faults.push_back("the option " + a + " needs a value");
+            // A value that is itself an option was most likely forgotten.
+            const std::string next = ModeSwitch(value);
+            if (!hasValue || TakesValue(next) || IsFlag(next)) o.faults.push_back("the option " + a + " needs a value");
             if (a == "--log") o.logFile = value;
             if (a == "--group") o.group = value;
         } else if (IsFlag(a)) {

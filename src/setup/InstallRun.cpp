@@ -4,6 +4,7 @@
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
+#include "../platform/PlatformError.h"
 #include "../platform/Registry.h"
 #include "../plan/UpgradeUtils55.h"
 #include "Version.h"
@@ -32,16 +33,6 @@ const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Edito
 const char kGroupName[] = "Orvanne\\Tempovar\\";
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(), static_cast<int>(prefix.size()),
-                          prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
-}
-
-bool SamePath(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && StartsWithNoCase(a, b);
-}
 
 bool IsOurLinkName(const std::string& path) {
     const std::string name = path.substr(path.find_last_of('\\') + 1);
@@ -77,6 +68,31 @@ std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>&
     if (group) return AddTrailingSlash(*group);
     // Windows 10 and 11 list only what lies in Programs.
     return AddTrailingSlash(GetProgramsFolder(allUsers)) + kGroupName;
+}
+
+std::string FailureReason(const RunResult& result, const plat::StringList& lines) {
+    if (result.exitCode == ExitCode::Success) return {};
+    if (!result.refusal.empty()) return result.refusal;
+    if (result.cancelled) return "Install Cancelled";
+    if (result.finished) {
+        std::string why = "Install finished with errors:";
+        if (result.failedCopies) why += " " + std::to_string(result.failedCopies) + " file(s) could not be copied;";
+        if (result.failedShortcuts)
+            why += " " + std::to_string(result.failedShortcuts) + " shortcut(s) could not be made;";
+        if (result.leftOut)
+            why += " the uninstaller will not remove " + std::to_string(result.leftOut) + " path(s);";
+        if (result.entryFailed) why += " the Apps & features entry could not be written;";
+        why.back() = '.';
+        return why + " The log names each.";
+    }
+    // A run that stopped: the message before its "Install Terminated!".
+    for (size_t i = lines.size(); i-- > 1;)
+        if (lines[i].size() >= 19 && lines[i].compare(lines[i].size() - 19, 19, "Install Terminated!") == 0) {
+            const std::string& why = lines[i - 1];
+            const size_t at = why.find(":  ");
+            return (at == std::string::npos ? why : why.substr(at + 3)) + " - Install Terminated!";
+        }
+    return "Install failed; see the log.";
 }
 
 InstallRun::InstallRun(TInstaller& installer, RunChoices choices, LineSink onLine)
@@ -201,14 +217,16 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
 }
 
 void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
-    // Only the temporary name of a planned file that is no planned file itself.
+    // Only the temporary name of a planned file (and the one earlier
+    // versions used, NAME.~tv) that is no planned file itself.
     for (const auto& f : planned.files) {
-        const std::string temp = plat::TemporaryCopyName(f.name);
-        if (!plat::FileExists(in_.InstallPath + temp)) continue;
-        if (std::any_of(planned.files.begin(), planned.files.end(),
-                        [&](const PlannedPaths::File& p) { return SamePath(p.name, temp); }))
-            continue;
-        in_.DeleteInstalledFile(temp);
+        for (const std::string& temp : {plat::TemporaryCopyName(f.name), f.name + ".~tv"}) {
+            if (!plat::FileExists(in_.InstallPath + temp)) continue;
+            if (std::any_of(planned.files.begin(), planned.files.end(),
+                            [&](const PlannedPaths::File& p) { return SamePath(p.name, temp); }))
+                continue;
+            in_.DeleteInstalledFile(temp);
+        }
     }
 }
 
@@ -244,10 +262,56 @@ void InstallRun::WriteAppsEntry() {
 std::optional<std::string> InstallRun::UnsuitableInstallFolder() const {
     const std::string& folder = in_.InstallPath;
     if (folder.empty()) return std::nullopt; // the folder creation reports it
-    if (IsDriveRoot(folder)) return "Will not install into the root of a drive: " + folder;
     const std::string windows = AddTrailingSlash(plat::WindowsFolder());
-    if (windows.size() > 1 && StartsWithNoCase(AddTrailingSlash(folder), windows))
-        return "Will not install into the Windows folder: " + folder;
+    // The folder as given and where it really leads, through "..", links
+    // and junctions.
+    for (const std::string& f : {AddTrailingSlash(folder), AddTrailingSlash(plat::FinalPath(folder))}) {
+        if (IsDriveRoot(f)) return "Will not install into the root of a drive: " + folder;
+        if (windows.size() > 1 && StartsWithNoCase(f, windows))
+            return "Will not install into the Windows folder: " + folder;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> InstallRun::UnsuitableGroupFolder() const {
+    if (!choices_.doProgramGroup || choices_.groupFolder.empty()) return std::nullopt;
+    // The uninstall empties the group and removes it: never a folder of
+    // Windows' own, whose other content would go with it.
+    const std::string given = AddTrailingSlash(plat::FullPath(plat::WithoutDevicePrefix(choices_.groupFolder)));
+    const std::string real = AddTrailingSlash(plat::FinalPath(given));
+    const std::string why = "Will not use this folder as the program group: " + choices_.groupFolder;
+    const std::string windows = AddTrailingSlash(plat::WindowsFolder());
+    for (const std::string& g : {given, real}) {
+        if (IsDriveRoot(g) || (windows.size() > 1 && StartsWithNoCase(g, windows))) return why;
+        for (bool all : {false, true})
+            for (const std::string& f :
+                 {GetDesktopFolder(all), GetStartMenuFolder(all), GetProgramsFolder(all), GetStartupFolder(all)})
+                if (SamePath(g, AddTrailingSlash(f)) || SamePath(g, AddTrailingSlash(plat::FinalPath(f)))) return why;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> InstallRun::FilesNotOurs(const PlannedPaths& planned) const {
+    const std::string& inst = in_.InstallPath;
+    // A folder with the program, or a log or script of an earlier run, is
+    // a Tempovar install (of 5.5 too): its files are the install's.
+    for (const char* f : {"tempovar.exe", "install.log", "uninstall.bat"})
+        if (plat::FileExists(inst + f)) return {};
+    std::vector<std::string> found;
+    for (const auto& f : planned.files)
+        if (plat::FileExists(inst + f.name)) found.push_back(inst + f.name);
+    return found;
+}
+
+std::optional<std::string> InstallRun::LinkOutOfInstall(const PlannedPaths& planned) const {
+    const std::string& inst = in_.InstallPath;
+    if (!plat::FolderExists(inst)) return std::nullopt;
+    const std::string root = AddTrailingSlash(plat::FinalPath(inst));
+    auto leaves = [&](const std::string& p) { return !StartsWithNoCase(plat::FinalPath(p), root); };
+    for (const auto& f : planned.folders)
+        if (!f.empty() && plat::FolderExists(inst + f) && leaves(inst + f)) return inst + f;
+    for (const auto& f : planned.files)
+        if (plat::FileExists(inst + f.name) && leaves(inst + f.name)) return inst + f.name;
     return std::nullopt;
 }
 
@@ -260,7 +324,8 @@ InstallRun::PlannedPaths InstallRun::ListPlannedPaths() const {
     for (const char* f : kToolFiles) file(f, true);
     for (const char* f : kDocumentFiles) file(f, true);
     file("tempovar.conf", false); // kept when there; the migration's move is listed below
-    for (const auto& n : UpgradeTouchedFiles55()) file(n, true);
+    // The migration moves the 5.5 files; the copies already in data\ it keeps.
+    for (const auto& n : UpgradeTouchedFiles55()) file(n, n.rfind(kKeptFolder, 0) != 0);
     std::vector<std::pair<std::string, bool>> payloadFolders;
     for (const char* sub : kReplacedFolders) payloadFolders.push_back({sub, true});
     payloadFolders.push_back({kKeptFolder, false});
@@ -327,9 +392,11 @@ RunResult InstallRun::Run() {
     in.AddUninstallLine("CLS");
     AddLog("Starting Install");
     const size_t errorsBefore = in.Errors.size();
+    const size_t shortcutErrorsBefore = in.ShortcutErrors.size();
+    const size_t leftOutBefore = in.LeftOut.size();
 
     // A relative folder would make relative script lines and shortcuts.
-    const std::string folder = plat::FullPath(choices_.installFolder);
+    const std::string folder = plat::FullPath(plat::WithoutDevicePrefix(choices_.installFolder));
     if (folder != choices_.installFolder && onInstallFolderResolved) onInstallFolderResolved(folder);
     in.InstallPath = AddTrailingSlash(folder);
 
@@ -337,14 +404,42 @@ RunResult InstallRun::Run() {
     auto lock = plat::MachineLock::TryAcquire(kRunMutexName);
     if (!lock)
         return Refuse(ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished", true);
+    if (!choices_.logFile.empty()) {
+        // The log an admin asked for is checked like the install folder.
+        const std::string log = plat::FullPath(choices_.logFile);
+        if (!plat::CreateFolderChain(plat::ExtractFolder(log)) || !plat::CanWriteFile(log))
+            return Refuse(ExitCode::LogFailure, "Cannot write the log file: " + log, true);
+    }
     if (!plat::FolderExists(in.SourcePath) || !plat::FileExists(in.SourcePath + "tempovar.exe"))
         return Refuse(ExitCode::NoPayload, "Installation files not found: " + in.SourcePath + "tempovar.exe", true);
     if (auto why = UnsuitableInstallFolder()) return Refuse(ExitCode::Failure, *why, false);
+    if (auto why = UnsuitableGroupFolder()) return Refuse(ExitCode::Failure, *why, true);
     const PlannedPaths planned = ListPlannedPaths();
     if (auto path = PathOverLimit(planned))
         return Refuse(ExitCode::Failure, "Path too long for Windows: " + *path, false);
     if (auto file = FileHeldOpen(planned))
         return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
+    if (auto link = LinkOutOfInstall(planned))
+        return Refuse(ExitCode::Failure, "Will not copy through a link out of the install folder: " + *link, true);
+    if (const auto foreign = FilesNotOurs(planned); !foreign.empty()) {
+        // Files setup did not install are never replaced or named in the
+        // script without the user's word; unattended, nobody can give it.
+        std::string names;
+        for (size_t i = 0; i < foreign.size() && i < 3; ++i) names += (i ? ", " : "") + foreign[i];
+        if (foreign.size() > 3) names += " and " + std::to_string(foreign.size() - 3) + " more";
+        if (!confirmReplace || !confirmReplace(in.InstallPath, names))
+            return Refuse(ExitCode::Failure, "Will not replace files that Tempovar did not install: " + names, true);
+        AddLog("Replacing files that Tempovar did not install, as the user agreed: " + names);
+    }
+    if (!choices_.logFile.empty()) {
+        const std::string log = plat::FullPath(choices_.logFile);
+        for (const auto& f : planned.files)
+            if (SamePath(log, in.InstallPath + f.name) || SamePath(log, plat::TemporaryCopyName(in.InstallPath + f.name)))
+                return Refuse(ExitCode::BadCommandLine, "The log file would replace a file this run writes: " + log,
+                              true);
+    }
+    // An empty group field names no folder: stop before anything is made.
+    if (choices_.doProgramGroup && choices_.groupFolder.empty()) throw plat::PlatformError("Unable to create directory");
 
     // What earlier runs made, read before this run replaces their script.
     const EarlierScript earlier = ReadEarlierScript();
@@ -355,10 +450,11 @@ RunResult InstallRun::Run() {
     in.ProgramGroupParents.clear();
     if (choices_.doProgramGroup) {
         const std::string& group = choices_.groupFolder;
-        if (!group.empty()) in.ProgramGroupParents = MadeParents(AddTrailingSlash(group), earlier.entries);
-        plat::CreateFolderChain(group);
+        in.ProgramGroupParents = MadeParents(AddTrailingSlash(group), earlier.entries);
+        const bool made = plat::CreateFolderChain(group);
         in.ProgramGroup = AddTrailingSlash(group);
         AddLog("Program Group: " + in.ProgramGroup);
+        if (!made) AddLog("Could not create " + in.ProgramGroup); // its shortcuts count as not made
     } else {
         in.ProgramGroup.clear();
     }
@@ -402,13 +498,16 @@ RunResult InstallRun::Run() {
 
     plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
     result.failedCopies = in.Errors.size() - errorsBefore;
+    result.failedShortcuts = in.ShortcutErrors.size() - shortcutErrorsBefore;
+    result.leftOut = in.LeftOut.size() - leftOutBefore;
     if (cancelled) {
         result.cancelled = true;
         result.exitCode = ExitCode::UserExit;
         return result;
     }
     result.finished = true;
-    result.exitCode = result.failedCopies || result.entryFailed ? ExitCode::Failure : ExitCode::Success;
+    const bool errors = result.failedCopies || result.failedShortcuts || result.leftOut || result.entryFailed;
+    result.exitCode = errors ? ExitCode::Failure : ExitCode::Success;
     return result;
 }
 

@@ -20,6 +20,7 @@ struct RunChoices {
     bool startWithWindows = true;
     bool allUsers = false; // shortcuts in the machine's common folders
     bool registerEntry = false; // write the Apps & features entry
+    std::string logFile;        // --log: must be writable before anything changes
 };
 
 // Exit codes of an unattended run, as Windows Installer gives them.
@@ -29,6 +30,7 @@ constexpr int FileInUse = 32;       // ERROR_SHARING_VIOLATION
 constexpr int UserExit = 1602;      // ERROR_INSTALL_USEREXIT: closed or cancelled
 constexpr int Failure = 1603;       // ERROR_INSTALL_FAILURE
 constexpr int NoPayload = 1612;     // ERROR_INSTALL_SOURCE_ABSENT
+constexpr int LogFailure = 1622;    // ERROR_INSTALL_LOG_FAILURE
 constexpr int AnotherRun = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
 constexpr int BadCommandLine = 1639; // ERROR_INVALID_COMMAND_LINE
 } // namespace ExitCode
@@ -38,6 +40,8 @@ struct RunResult {
     bool finished = false;   // reached "Finished Install"
     size_t failedCopies = 0; // entries this run added to the installer's Errors
     bool entryFailed = false; // the Apps & features entry could not be written
+    size_t failedShortcuts = 0; // shortcuts (or the group) that could not be made
+    size_t leftOut = 0;         // paths the uninstaller will not remove
     bool cancelled = false;   // the user cancelled; the uninstaller covers what was done
     // Why the run did not start, when a check before any change refused it
     // in a way the user must be told of at once; empty otherwise.
@@ -58,6 +62,10 @@ public:
     RunResult Run();
     // Called with the absolute install folder when the given text was not.
     std::function<void(const std::string& folder)> onInstallFolderResolved;
+    // Asked before anything changes when the install folder is no Tempovar
+    // install but holds files the run would replace (the first few named).
+    // True: replace them. Unset: the run refuses.
+    std::function<bool(const std::string& folder, const std::string& names)> confirmReplace;
 
     // One timestamped line.
     void AddLog(const std::string& message);
@@ -73,6 +81,7 @@ public:
 private:
     RunResult Refuse(int exitCode, const std::string& why, bool tellAtOnce);
     std::optional<std::string> UnsuitableInstallFolder() const;
+    std::optional<std::string> UnsuitableGroupFolder() const;
     // Every file and folder the run writes in the install folder, relative
     // to it, the payload listed once for all the checks.
     struct PlannedPaths {
@@ -86,6 +95,10 @@ private:
     PlannedPaths ListPlannedPaths() const;
     std::optional<std::string> PathOverLimit(const PlannedPaths& planned) const;
     std::optional<std::string> FileHeldOpen(const PlannedPaths& planned) const;
+    // Existing planned files when the folder is no Tempovar install.
+    std::vector<std::string> FilesNotOurs(const PlannedPaths& planned) const;
+    // A planned folder or file that leads out of the install folder.
+    std::optional<std::string> LinkOutOfInstall(const PlannedPaths& planned) const;
     std::string StartupFolder() const;
     // What the script of an earlier run in this install folder removes.
     struct EarlierScript {
@@ -123,6 +136,10 @@ std::string LogLine(const std::string& message, const std::string& timeSeparator
 // else under HKCU.
 extern const char* const kAppsEntryKey;
 HKEY AppsEntryRoot(bool allUsers);
+
+// Why a run that ended with a non-zero code ended so, in one line for
+// standard error; empty for a run that succeeded.
+std::string FailureReason(const RunResult& result, const plat::StringList& lines);
 
 // The name of the machine-wide mutex every run holds while it runs.
 extern const char* const kRunMutexName;

@@ -288,6 +288,7 @@ RunChoices TFSetup::ChoicesFromWindow() {
     c.startWithWindows = cbStartWithWindows.Checked();
     c.allUsers = options_.allUsers;
     c.registerEntry = options_.registerEntry;
+    c.logFile = options_.logFile;
     return c;
 }
 
@@ -305,17 +306,29 @@ bool TFSetup::InstallData() { return NewRun().InstallData(); }
 
 std::string CompletionMessage(const RunResult& result, const std::string& logFile) {
     const std::string review = "You may review a log of this install later in:\r" + logFile;
-    if (result.failedCopies == 0 && !result.entryFailed) return "Install Complete\r" + review;
+    auto count = [](size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
     std::string what;
-    if (result.failedCopies)
-        what += std::to_string(result.failedCopies) + (result.failedCopies == 1 ? " file" : " files") +
-                " could not be copied.\r";
+    if (result.failedCopies) what += count(result.failedCopies, "file", "files") + " could not be copied.\r";
+    if (result.failedShortcuts)
+        what += count(result.failedShortcuts, "shortcut", "shortcuts") + " could not be made.\r";
+    if (result.leftOut)
+        what += "The uninstaller will not remove " + count(result.leftOut, "path", "paths") + " (named in the log).\r";
     if (result.entryFailed) what += "The Apps & features entry could not be written.\r";
+    if (what.empty()) return "Install Complete\r" + review;
     return "Install finished with errors\r" + what + review;
 }
 
-void TFSetup::SaveRequestedLog(const InstallRun& run) {
-    if (!options_.logFile.empty()) plat::SaveLinesToFile(run.Lines(), options_.logFile);
+bool TFSetup::SaveRequestedLog(const InstallRun& run) {
+    if (options_.logFile.empty()) return true;
+    try {
+        plat::SaveLinesToFile(run.Lines(), options_.logFile);
+        return true;
+    } catch (const std::exception& e) {
+        plat::WriteStdErrLine(e.what());
+        return false;
+    }
 }
 
 void TFSetup::sbGoClick() {
@@ -325,6 +338,14 @@ void TFSetup::sbGoClick() {
     viewTailFrom_ = 0;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
+    run.confirmReplace = [this](const std::string& folder, const std::string& names) {
+        if (confirmReplace) return confirmReplace(folder, names);
+        if (options_.mode != RunMode::Window) return false; // nobody to ask
+        const std::string text = folder + " is not a Tempovar installation, but holds files this install would "
+                                          "replace, and its uninstaller remove: " + names + ".\r\rReplace them?";
+        return MessageBoxA(hwnd(), text.c_str(), plat::App().Title().c_str(),
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    };
     installer_->CancelRequested = false;
     installer_->OnWait = [this] {
         if (batcher_.FlushDue()) FlushLog();
@@ -350,18 +371,20 @@ void TFSetup::sbGoClick() {
         // Unattended, nobody reads the box: the log keeps the reason.
         if (options_.mode != RunMode::Window) run.AddLog(e.what());
         ShowWholeLog(run);
-        try {
-            SaveRequestedLog(run);
-        } catch (const std::exception& saveError) {
-            plat::WriteStdErrLine(saveError.what()); // the run's own error is the one to show
-        }
+        SaveRequestedLog(run); // the run's own error is the one to show
         throw;
     }
     exitCode_ = result.exitCode;
     ShowWholeLog(run);
-    SaveRequestedLog(run);
+    // Unattended, every code but 0 comes with its reason on standard error.
+    if (options_.mode != RunMode::Window && result.refusal.empty())
+        if (const std::string why = FailureReason(result, run.Lines()); !why.empty()) plat::WriteStdErrLine(why);
+    const bool logSaved =
+        exitCode_ == ExitCode::LogFailure || exitCode_ == ExitCode::BadCommandLine || SaveRequestedLog(run);
+    if (!logSaved && exitCode_ == ExitCode::Success) exitCode_ = ExitCode::LogFailure;
     if (result.finished)
-        ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log"));
+        ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log") +
+                      (logSaved ? "" : "\rThe log could not be saved to " + options_.logFile));
     else if (!result.refusal.empty())
         plat::App().ShowException(plat::PlatformError(result.refusal));
     else if (result.cancelled)

@@ -38,6 +38,9 @@ public:
     // Asks whether to cancel the run under way; replaceable so tests can
     // answer. True: cancel.
     std::function<bool()> confirmCancel;
+    // Asks whether to replace files of a folder that is no Tempovar install;
+    // replaceable so tests can answer. Unset: the box asks.
+    std::function<bool(const std::string& folder, const std::string& names)> confirmReplace;
 
     // One timestamped line of the log view.
     void AddLog(const std::string& message);
@@ -92,7 +95,8 @@ private:
     void FillLogViewPart();
     void StopLogViewFill();
     void ShowCompleted(const std::string& message);
-    void SaveRequestedLog(const InstallRun& run);
+    // Saves the --log copy; false (the reason on standard error) when it cannot.
+    bool SaveRequestedLog(const InstallRun& run);
 
     std::vector<std::string> args_;
     CommandLineOptions options_;

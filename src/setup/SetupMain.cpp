@@ -35,21 +35,28 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
     choices.startWithWindows = !options.noStartup;
     choices.allUsers = options.allUsers;
     choices.registerEntry = options.registerEntry;
+    choices.logFile = options.logFile;
     InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
     RunResult result;
+    std::string why;
     try {
         result = run.Run();
-        if (!result.refusal.empty()) plat::WriteStdErrLine(result.refusal);
+        why = FailureReason(result, run.Lines());
     } catch (const std::exception& e) {
         run.AddLog(e.what());
-        plat::WriteStdErrLine(e.what());
+        why = e.what();
         result.exitCode = ExitCode::Failure;
     }
-    if (!options.logFile.empty()) {
+    // Every code but 0 comes with its reason, for agents that keep it.
+    if (!why.empty()) plat::WriteStdErrLine(why);
+    // Not where the log cannot go, or would replace a file of the install.
+    if (!options.logFile.empty() && result.exitCode != ExitCode::LogFailure &&
+        result.exitCode != ExitCode::BadCommandLine) {
         try {
             plat::SaveLinesToFile(run.Lines(), options.logFile);
         } catch (const std::exception& e) {
             plat::WriteStdErrLine(e.what());
+            if (result.exitCode == ExitCode::Success) result.exitCode = ExitCode::LogFailure;
         }
     }
     return result.exitCode;

@@ -9,6 +9,7 @@ rm -rf "$ROOT_U"
 make_demo_payload "$ROOT_U/pac"
 cp "$STANDIN" "$ROOT_U/pac/tempovar.exe"
 inst_w() { printf '%s\\%s\\' "$ROOT_W" "$1"; }
+NO_LINKS=(--no-desktop --no-startup --no-group)
 inst_u() { win2unix "$(inst_w "$1")"; }
 clear_user_shortcuts() { rm -rf "$USER_PROGRAMS_U/Orvanne" "$USER_DESKTOP_U/Tempovar.lnk" "$USER_STARTUP_U/Tempovar.lnk"; }
 pids=()
@@ -44,6 +45,8 @@ check_code() { # check_code NAME EXPECTED ARGS...
     local name=$1 want=$2; shift 2
     silent "$name" "$@"
     [ "$RC" -eq "$want" ] || fail "$name: exit $RC, expected $want; stderr: $(cat "$SHOTS/$name.err")"
+    # Every code but 0 comes with its reason on standard error.
+    [ "$want" -eq 0 ] || [ -s "$SHOTS/$name.err" ] || fail "$name: exit $RC with nothing on standard error"
 }
 check_code no-payload 1612 --sourcepath "$ROOT_W\\nopac" --destination "$(inst_w a)" --log "$ROOT_W\\no-payload.log"
 [ ! -e "$(inst_u a)" ] || fail "no-payload: the install folder was created"
@@ -57,6 +60,38 @@ check_code bad-folder 1603 --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\b
 [ "$(messages "$ROOT_U/bad-folder.log" | tail -1)" = "Install Terminated!" ] || fail "bad-folder: --log lacks Install Terminated!"
 check_code partial-payload 1603 --sourcepath "$ROOT_W\\partial" --destination "$(inst_w partial)"
 [ "$(messages "$(inst_u partial)/install.log" | tail -1)" = "Finished Install" ] || fail "partial-payload: did not finish"
+# A payload without one of its folders is incomplete.
+mkdir -p "$ROOT_U/nosounds" && cp -r "$ROOT_U/pac/." "$ROOT_U/nosounds/" && rm -r "$ROOT_U/nosounds/sounds"
+check_code no-sounds 1603 --sourcepath "$ROOT_W\\nosounds" --destination "$(inst_w nosounds)" "${NO_LINKS[@]}"
+grep -qF "sounds" "$SHOTS/no-sounds.err" || grep -qF "could not be copied" "$SHOTS/no-sounds.err" ||
+    fail "no-sounds: standard error: $(cat "$SHOTS/no-sounds.err")"
+# A group on a drive that does not exist: its shortcuts are not made, and
+# the script names none of them.
+check_code missing-group-drive 1603 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w qgroup)" --group 'Q:\Menu' \
+    --no-desktop --no-startup
+grep -qF "7 shortcut(s) could not be made" "$SHOTS/missing-group-drive.err" ||
+    fail "missing-group-drive: standard error: $(cat "$SHOTS/missing-group-drive.err")"
+! grep -qi '\.lnk' "$(inst_u qgroup)/uninstall.bat" || fail "missing-group-drive: the script names links that do not exist"
+# --log: its missing folders are made; a log that cannot be written stops
+# the run before anything changes; a log onto a file the run writes too.
+check_code log-new-folder 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
+    --log "$ROOT_W\\Orvanne Works\\logs\\setup.log"
+[ -s "$ROOT_U/Orvanne Works/logs/setup.log" ] || fail "log-new-folder: no log written"
+check_code log-missing-drive 1622 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w nolog)" --log 'Q:\setup.log'
+[ ! -e "$(inst_u nolog)" ] || fail "log-missing-drive: the install folder was created"
+check_code log-is-folder 1622 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w nolog)" --log "$ROOT_W\\pac"
+cp "$(inst_u logged)/uninstall.bat" "$SHOTS/script-before"
+check_code log-onto-script 1639 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
+    --log "$(inst_w logged)uninstall.bat"
+cmp -s "$SHOTS/script-before" "$(inst_u logged)/uninstall.bat" || fail "log-onto-script: uninstall.bat changed"
+# A value forgotten before the next option.
+check_code forgotten-value 1639 --sourcepath "$ROOT_W\\pac" --destination --no-group
+[ ! -e "$ROOT_U/--no-group" ] && [ ! -e "$(win2unix 'C:\windows\system32')/--no-group" ] || fail "forgotten-value installed"
+# An empty --sourcepath reads the payload from the working folder.
+cd "$ROOT_U/pac"
+check_code empty-sourcepath 0 --destination "$(inst_w fromcwd)" "${NO_LINKS[@]}" --sourcepath ""
+cd - >/dev/null
+[ -f "$(inst_u fromcwd)/tempovar.exe" ] || fail "empty-sourcepath: nothing installed"
 
 # Tempovar running from the install folder: 32, and no installed file changes.
 (cd "$(inst_u silent)" && rm -f started.txt && exec "$WINE" "$(inst_w silent)tempovar.exe" --wait) </dev/null >/dev/null 2>&1 &

@@ -38,6 +38,55 @@ left=$(find "$ROOT_U/Café" -mindepth 1 2>/dev/null || true)
 [ ! -e "$ROOT_U/Zoë/Menu" ] || fail "uninstall.bat left: $(find "$ROOT_U/Zoë/Menu")"
 [ -f "$ROOT_U/Zoë/mine.txt" ] || fail "uninstall.bat removed a file it did not make"
 
+# (b2) Letters the ANSI code page has and the console's lacks (1252/437):
+# the script names them by their short (8.3) form, so cmd still removes them.
+cp -r "$ROOT_U/pac" "$ROOT_U/pac-euro"
+echo "euro" >"$ROOT_U/pac-euro/map/€uro Š.map"
+ORSTED_W="$ROOT_W\\Ørsted Œuvre"
+silent orsted --sourcepath "$ROOT_W\\pac-euro" --destination "$ORSTED_W" "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "install into Ørsted Œuvre: exit $RC: $(cat "$SHOTS/orsted.err")"
+[ -f "$ROOT_U/Ørsted Œuvre/map/€uro Š.map" ] || fail "the € file was not installed"
+! grep -q "Left out of uninstall.bat" "$ROOT_U/Ørsted Œuvre/install.log" || fail "paths were left out of the script"
+"$WINE" cmd /c "$ORSTED_W\\uninstall.bat" </dev/null >"$SHOTS/orsted-uninstall.out" 2>&1 || true
+left=$(find "$ROOT_U/Ørsted Œuvre" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "uninstall.bat left: $left"
+
+# (b3) Files setup did not install: a folder that is no Tempovar install
+# but holds the user's own files is refused, naming them, and keeps them;
+# so is an install folder whose map\ leads to the user's own folder.
+mkdir -p "$ROOT_U/mine/sounds" "$ROOT_U/user-maps"
+echo "my readme" >"$ROOT_U/mine/Readme.txt"
+echo "my sounds" >"$ROOT_U/mine/sounds/sounds.dat"
+silent foreign --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\mine" "${NO_LINKS[@]}"
+[ "$RC" = 1603 ] || fail "foreign files: exit $RC, expected 1603"
+grep -qF "$ROOT_W\\mine\\Readme.txt" "$SHOTS/foreign.err" || fail "foreign files not named: $(cat "$SHOTS/foreign.err")"
+[ "$(cat "$ROOT_U/mine/Readme.txt")" = "my readme" ] && [ "$(cat "$ROOT_U/mine/sounds/sounds.dat")" = "my sounds" ] ||
+    fail "foreign files were changed"
+[ ! -e "$ROOT_U/mine/tempovar.exe" ] || fail "foreign files: installed anyway"
+silent linked-first --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\linked" "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "linked: first install: exit $RC"
+echo "my map" >"$ROOT_U/user-maps/map.dat"
+rm -rf "$ROOT_U/linked/map" && ln -s "$ROOT_U/user-maps" "$ROOT_U/linked/map"
+silent linked --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\linked" "${NO_LINKS[@]}"
+[ "$RC" = 1603 ] || fail "map\\ linked out of the install folder: exit $RC, expected 1603"
+grep -qF "link out of the install folder" "$SHOTS/linked.err" || fail "linked: $(cat "$SHOTS/linked.err")"
+[ "$(cat "$ROOT_U/user-maps/map.dat")" = "my map" ] || fail "the user's map.dat was overwritten"
+
+# (b4) The Windows folder, however it is written or reached, and a
+# program group in a folder of Windows' own.
+WIN_U=$(win2unix 'C:\windows')
+ln -sfn "$WIN_U" "$ROOT_U/winlink"
+for dest in '\\?\C:\windows\tvq' '\\.\C:\windows\tvd' "$ROOT_W\\winlink\\tvl"; do
+    silent windows --sourcepath "$ROOT_W\\pac" --destination "$dest" "${NO_LINKS[@]}"
+    [ "$RC" = 1603 ] || fail "$dest: exit $RC, expected 1603"
+    grep -qF "Windows folder" "$SHOTS/windows.err" || fail "$dest: $(cat "$SHOTS/windows.err")"
+done
+[ ! -e "$WIN_U/tvq" ] && [ ! -e "$WIN_U/tvd" ] && [ ! -e "$WIN_U/tvl" ] || fail "installed into the Windows folder"
+silent startup-group --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\sg" --no-desktop --no-startup \
+    --group "$(sed 's|/|\\|g' <<<"C:${USER_STARTUP_U#"$WINEPREFIX/drive_c"}")"
+[ "$RC" = 1603 ] || fail "Startup as the group: exit $RC, expected 1603"
+[ ! -e "$ROOT_U/sg" ] && [ ! -e "$USER_STARTUP_U/UnInstall Tempovar.lnk" ] || fail "Startup as the group: something was made"
+
 # (c) A full disk.
 DISK_U="$BUILD/small-disk"
 DRIVE="$WINEPREFIX/dosdevices/t:"

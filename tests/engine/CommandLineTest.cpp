@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Installer.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "setup/CommandLine.h"
 
@@ -63,6 +64,10 @@ TEST(CommandLine, ExaminesEachPositionExactly) {
         EXPECT_EQ(c.terminates, o.terminates) << shown;
         EXPECT_EQ(c.fieldUpdates, o.fieldUpdates) << shown;
     }
+    // An empty payload folder is the working folder, where the payload is read from.
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    EXPECT_EQ(std::string(cwd) + "\\", Apply({"--sourcepath"}).source);
 }
 
 TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions) {
@@ -112,8 +117,12 @@ TEST(CommandLine, ReadsTheDeploymentOptionsAndTheirFaults) {
         {{"--silent", "--group", "D:\\G", "--all-users", "--install"}, RunMode::Silent, 0, "", "D:\\G", false, false,
          false, true},
         // Values are taken verbatim and are no unknown arguments.
-        {{"--sourcepath", "x y", "--destination", "--silent"}, RunMode::Silent, 0, "", "<none>", false, false, false,
-         false},
+        {{"--sourcepath", "x y", "--destination", "C:\\T", "--silent"}, RunMode::Silent, 0, "", "<none>", false, false,
+         false, false},
+        // ... but a value that is itself an option was forgotten.
+        {{"--silent", "--destination", "--no-group"}, RunMode::Silent, 1, "", "<none>", false, false, true, false},
+        {{"--silent", "--log", "--no-desktop"}, RunMode::Silent, 1, "--no-desktop", "<none>", true, false, false, false},
+        {{"--silent", "--group", "/S"}, RunMode::Silent, 1, "", "/S", false, false, false, false},
         {{"--silent", "--bogus"}, RunMode::Silent, 1, "", "<none>", false, false, false, false},
         // Other installers' unattended switches, in any case.
         {{"--SILENT"}, RunMode::Silent, 0, "", "<none>", false, false, false, false},

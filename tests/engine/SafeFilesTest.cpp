@@ -7,7 +7,9 @@
 #include "platform/Handles.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
+#include "engine/OrvString.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace plat;
@@ -20,6 +22,13 @@ bool ReadOnly(const std::string& path) {
 }
 
 void MakeReadOnly(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); }
+
+std::wstring ToWideForTest(const std::string& ansi) {
+    std::wstring w(ansi.size(), L'\0');
+    w.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), static_cast<int>(w.size()))));
+    return w;
+}
 
 } // namespace
 
@@ -36,6 +45,7 @@ TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {
         {"replace", true, false, true, false, false, false, true, "new"},
         {"replace a read-only target", true, true, true, true, false, false, true, "new"},
         {"replace beside a read-only leftover temporary copy", true, false, true, false, true, false, true, "new"},
+        {"new file beside the leftover of an interrupted copy", true, false, false, false, true, false, true, "new"},
         {"missing source keeps the old file", false, false, true, false, false, false, false, "old"},
         {"missing source makes no new file", false, false, false, false, false, false, false, "<missing>"},
         {"keep mode leaves an existing file", true, false, true, false, false, true, false, "old"},
@@ -119,7 +129,7 @@ TEST(SafeSave, AFailedSaveLeavesThePreviousFileWhole) {
         }
     }
     EXPECT_EQ("previous\r\n", ReadText(t / "uninstall.bat"));
-    EXPECT_FALSE(PathExists(t / "uninstall.bat.~tv"));
+    EXPECT_FALSE(PathExists(TemporaryCopyName(t / "uninstall.bat")));
     SaveLinesToFile({"next"}, t / "uninstall.bat");
     EXPECT_EQ("next\r\n", ReadText(t / "uninstall.bat"));
 }
@@ -232,4 +242,136 @@ TEST_F(InstallerFixture, MoveIntoDataRenamesAndLogsAsACopyAndDelete) {
     EXPECT_EQ((StringList{"Moving File: tvclocks.tvd to data\\tvclocks.tvd",
                           "Copy File: tvclocks.tvd to data\\tvclocks.tvd  OK", "Deleting File: tvclocks.tvd  OK"}),
               log);
+}
+
+TEST(ShortNames, PathsOutsideTheCodePagesAreUsedThroughTheirShortForm) {
+    TestFolder t;
+    // A user name such as Дмитрий, which the ANSI code page (1252) cannot hold.
+    const std::wstring wide = ToWideForTest(t.path()) + L"\x0414\x043c\x0438\x0442\x0440\x0438\x0439";
+    ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+    const std::string ansi = plat::AnsiPath(wide);
+    EXPECT_FALSE(ansi.empty());
+    EXPECT_TRUE(!ansi.empty() && plat::FolderExists(ansi)) << ansi;
+    RemoveDirectoryW(wide.c_str());
+
+    // "Ørsted Œuvre" is in 1252 but not in the console's 437: the script
+    // names it by its short form, which names the same file.
+    const std::string folder = t / "\xd8rsted \x8cuvre";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    WriteText(folder + "\\tempovar.exe", "MZ");
+    if (!plat::FitsConsoleCodePage(folder)) {
+        const auto line = UninstallDelLine(folder + "\\tempovar.exe");
+        ASSERT_TRUE(line.has_value());
+        const auto entries = ReadUninstallLine(*line);
+        ASSERT_EQ(1u, entries.size());
+        EXPECT_TRUE(plat::FitsConsoleCodePage(entries[0].path)) << entries[0].path;
+        EXPECT_TRUE(plat::FileExists(entries[0].path)) << entries[0].path;
+    }
+}
+
+TEST(SafeCopy, TemporaryNamesNeverTakeAPayloadFilesPlace) {
+    // Dot-named, which no copied payload file can be.
+    EXPECT_EQ("C:\\i\\map\\.a.dat.~tv", TemporaryCopyName("C:\\i\\map\\a.dat"));
+    EXPECT_EQ(".a.dat.~tv", TemporaryCopyName("a.dat"));
+    // A payload holding a name of the earlier temporary form, reinstalled
+    // again and again with copies on two threads: both files keep their bytes.
+    TestFolder t;
+    TInstaller in(t / "pac\\", t / "inst\\");
+    CreateDirectoryA((t / "pac").c_str(), nullptr);
+    CreateDirectoryA((t / "pac\\map").c_str(), nullptr);
+    CreateDirectoryA((t / "inst").c_str(), nullptr);
+    for (int i = 0; i < 50; ++i) {
+        WriteText(t / ("pac\\map\\f" + std::to_string(i) + ".dat"), "file " + std::to_string(i));
+        WriteText(t / ("pac\\map\\f" + std::to_string(i) + ".dat.~tv"), "payload's own " + std::to_string(i));
+    }
+    in.CopyThreads = 2;
+    for (int round = 0; round < 6; ++round) {
+        in.InstallFolder("map\\", true);
+        for (int i = 0; i < 50; ++i) {
+            const std::string n = t / ("inst\\map\\f" + std::to_string(i) + ".dat");
+            ASSERT_EQ("file " + std::to_string(i), ReadText(n)) << round;
+            ASSERT_EQ("payload's own " + std::to_string(i), ReadText(n + ".~tv")) << round;
+        }
+    }
+    EXPECT_TRUE(in.Errors.empty());
+}
+
+TEST(SafeCopy, ASourceThatChangesWhileItIsReadFailsAndTheOldFileStaysWhole) {
+    TestFolder t;
+    const std::string src = t / "big.map", dst = t / "big-installed.map";
+    WriteText(src, std::string(32 << 20, 'n'));
+    WriteText(dst, "old");
+    // Another writer keeps changing the source's time of last change, as a
+    // share being updated would; attribute access shares with any reader.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        FileHandle h(CreateFileA(src.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+        FILETIME ft{};
+        for (DWORD i = 1; !done; ++i) {
+            ft.dwHighDateTime = 0x01D00000;
+            ft.dwLowDateTime = i * 100000;
+            SetFileTime(h.get(), nullptr, nullptr, &ft);
+            Sleep(1);
+        }
+    });
+    const bool copied = CopyFileTo(src, dst, false);
+    done = true;
+    writer.join();
+    EXPECT_FALSE(copied);
+    EXPECT_EQ("old", ReadText(dst));
+    EXPECT_FALSE(PathExists(TemporaryCopyName(dst)));
+    // Left alone, the same source copies.
+    EXPECT_TRUE(CopyFileTo(src, dst, false));
+}
+
+TEST(SafeSave, AReadOnlyPreviousFileIsReplacedAndUtf8ConsolesGetTheScript) {
+    TestFolder t;
+    SaveLinesToFile({"previous"}, t / "install.log");
+    MakeReadOnly(t / "install.log");
+    SaveLinesToFile({"next"}, t / "install.log");
+    EXPECT_EQ("next\r\n", ReadText(t / "install.log"));
+    // "Café" for a console set to UTF-8 (65001), where the usual flags of
+    // the conversion are invalid.
+    std::string out;
+    ASSERT_TRUE(ToCodePage("del \"C:\\Caf\xe9\"", 65001, out));
+    EXPECT_EQ("del \"C:\\Caf\xc3\xa9\"", out);
+    EXPECT_FALSE(ToCodePage("C:\\\x80uro", 437, out)) << "437 has no euro sign";
+}
+
+TEST(FileServices, FinalPathsTakeOffDevicePrefixesAndResolveDots) {
+    const std::string windows = WindowsFolder();
+    EXPECT_TRUE(SamePath(windows + "\\tvq", FinalPath("\\\\?\\" + windows + "\\tvq"))) << FinalPath("\\\\?\\" + windows + "\\tvq");
+    EXPECT_TRUE(SamePath(windows + "\\tvd\\", FinalPath("\\\\.\\" + windows + "\\tvd\\")));
+    TestFolder t;
+    EXPECT_TRUE(SamePath(windows + "\\x\\", FinalPath(t / ("..\\..\\..\\..\\..\\..\\..\\" + windows.substr(3) + "\\x\\"))));
+    EXPECT_TRUE(SamePath("C:\\", FinalPath("C:\\")));
+}
+
+TEST(SafeCopy, ANewFileAppearsUnderItsNameOnlyWhole) {
+    TestFolder t;
+    const std::string src = t / "big.map", dst = t / "big-installed.map";
+    const std::string payload(24 << 20, 'p');
+    WriteText(src, payload);
+    // Whenever the name is there during the copy, the whole file is.
+    std::atomic<bool> done{false};
+    std::atomic<int> seenPartial{0};
+    std::thread watcher([&] {
+        while (!done) {
+            WIN32_FILE_ATTRIBUTE_DATA d;
+            if (GetFileAttributesExA(dst.c_str(), GetFileExInfoStandard, &d) && d.nFileSizeLow != payload.size())
+                ++seenPartial;
+        }
+    });
+    EXPECT_TRUE(CopyFileTo(src, dst, false));
+    done = true;
+    watcher.join();
+    EXPECT_EQ(0, seenPartial.load());
+    // What a run killed during the copy leaves: part of the file under the
+    // temporary name only. The next run replaces it with the whole file.
+    DeleteFileA(dst.c_str());
+    WriteText(TemporaryCopyName(dst), payload.substr(0, 1000));
+    EXPECT_TRUE(CopyFileTo(src, dst, true));
+    EXPECT_TRUE(ReadText(dst) == payload);
+    EXPECT_FALSE(PathExists(TemporaryCopyName(dst)));
 }

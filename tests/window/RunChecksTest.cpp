@@ -24,6 +24,13 @@ TEST_F(RunFixture, UnsuitableInstallFoldersAreRefusedBeforeAnythingIsCreated) {
         {windows + "\\system32\\tvtest", "Will not install into the Windows folder: " + windows + "\\system32\\tvtest\\",
          windows + "\\system32\\tvtest"},
         {longFolder, "Path too long for Windows: " + longFolder + "\\map\\", longFolder},
+        // The checks see where the folder really is.
+        {"\\\\?\\" + windows + "\\tvq", "Will not install into the Windows folder: " + windows + "\\tvq\\",
+         windows + "\\tvq"},
+        {"\\\\.\\" + windows + "\\tvd", "Will not install into the Windows folder: " + windows + "\\tvd\\",
+         windows + "\\tvd"},
+        {t / "a\\..\\..\\..\\..\\..\\..\\..\\..\\" + windows.substr(3) + "\\tvp",
+         "Will not install into the Windows folder: " + windows + "\\tvp\\", windows + "\\tvp"},
     };
     TFSetup& f = OpenForRun();
     for (const auto& c : cases) {
@@ -57,6 +64,78 @@ TEST_F(RunFixture, ARelativeInstallFolderIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(LastLine(absolute), script.back());
     EXPECT_EQ("Install Complete\rYou may review a log of this install later in:\r" + absolute + "install.log",
               f.lIntro.Text());
+}
+
+TEST_F(RunFixture, FoldersOfWindowsOwnAreNeverTheProgramGroup) {
+    const std::string windows = plat::WindowsFolder();
+    const std::string cases[] = {GetStartupFolder(false), GetDesktopFolder(false) + "\\", GetProgramsFolder(false),
+                                 GetStartMenuFolder(true), GetDesktopFolder(true), windows + "\\system32", "C:\\"};
+    for (const auto& g : cases) {
+        errors.clear();
+        TFSetup& f = OpenForRun();
+        f.eProgramGroup.SetFieldText(g);
+        f.sbGo.Click();
+        const std::string why = "Will not use this folder as the program group: " + g;
+        EXPECT_EQ((StringList{why + "."}), errors) << g;
+        EXPECT_EQ((StringList{"Starting Install", why, "Install Terminated!"}), LogMessages()) << g;
+        EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << g;
+        EXPECT_FALSE(PathExists(inst)) << g << ": refused before anything is created";
+        EXPECT_FALSE(PathExists(AddTrailingSlash(g) + "UnInstall Tempovar.lnk")) << g;
+        form.reset();
+    }
+}
+
+TEST_F(RunFixture, FilesTempovarDidNotInstallAreReplacedOnlyWhenTheUserSaysSo) {
+    CreateDirectoryA(inst.c_str(), nullptr);
+    WriteText(inst + "Readme.txt", "the user's own notes");
+    CreateDirectoryA((inst + "sounds").c_str(), nullptr);
+    WriteText(inst + "sounds\\sounds.dat", "the user's sounds");
+    TFSetup& f = OpenForRun();
+    std::string asked;
+    f.confirmReplace = [&](const std::string& folder, const std::string& names) {
+        asked = folder + ": " + names;
+        return false;
+    };
+    f.sbGo.Click();
+    EXPECT_NE(std::string::npos, asked.find(inst + "Readme.txt")) << asked;
+    EXPECT_NE(std::string::npos, asked.find(inst + "sounds\\sounds.dat")) << asked;
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].find("Will not replace files that Tempovar did not install: ")) << errors[0];
+    EXPECT_EQ("the user's own notes", ReadText(inst + "Readme.txt"));
+    EXPECT_EQ("the user's sounds", ReadText(inst + "sounds\\sounds.dat"));
+    EXPECT_FALSE(PathExists(inst + "tempovar.exe"));
+    EXPECT_FALSE(PathExists(inst + "uninstall.bat"));
+    EXPECT_EQ(ExitCode::Failure, f.ExitCode());
+    // Yes: the install goes ahead and says so in its log.
+    errors.clear();
+    f.confirmReplace = [](const std::string&, const std::string&) { return true; };
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_EQ("payload Readme.txt", ReadText(inst + "Readme.txt"));
+    const StringList msgs = LogMessages();
+    EXPECT_TRUE(std::any_of(msgs.begin(), msgs.end(), [](const std::string& m) {
+        return m.rfind("Replacing files that Tempovar did not install, as the user agreed: ", 0) == 0;
+    }));
+}
+
+TEST_F(RunFixture, AnotherProgramsShortcutOfTheSameNameIsKept) {
+    // "Clock Server.lnk" of another program, in the group this install uses.
+    plat::CreateFolderChain(group);
+    plat::CreateFolderChain(t / "other");
+    WriteText(t / "other\\clock.exe", "another program");
+    CreateLink(group + "Clock Server.lnk", t / "other\\clock.exe", "\"Clock\"", "", t / "other", 0, t / "other\\clock.exe", 0);
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    EXPECT_EQ(t / "other\\clock.exe", plat::ReadShellLinkTarget(group + "Clock Server.lnk"));
+    for (const auto& l : plat::LoadLinesFromFile(inst + "uninstall.bat"))
+        EXPECT_EQ(std::string::npos, l.find("Clock Server.lnk")) << l;
+    const StringList msgs = LogMessages();
+    EXPECT_NE(msgs.end(), std::find(msgs.begin(), msgs.end(),
+                                    "Keeping Shortcut: " + group + "Clock Server.lnk leads to " + t / "other\\clock.exe"));
+    EXPECT_EQ(inst + "tempovar.exe", plat::ReadShellLinkTarget(group + "Tempovar.lnk"));
 }
 
 TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
@@ -124,10 +203,15 @@ TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
         EXPECT_EQ(scriptBefore, plat::LoadLinesFromFile(inst + "uninstall.bat")) << c.what;
         form.reset();
     }
-    // Nothing held any more: the same window's Go now installs.
+    // Nothing held that the run changes: a kept settings file held open
+    // stops nothing, and the same window's Go now installs.
     errors.clear();
+    WriteText(inst + "data\\tempovar.conf", "the user's settings");
+    plat::FileHandle settings = HoldExclusively(inst + "data\\tempovar.conf");
     TFSetup& f = Open({"--sourcepath", pac, "--destination", inst});
     f.sbGo.Click();
+    settings.reset();
+    EXPECT_EQ("the user's settings", ReadText(inst + "data\\tempovar.conf"));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ExitCode::Success, f.ExitCode());
     EXPECT_EQ("payload v2", ReadText(inst + "tempovar.exe"));
@@ -145,6 +229,28 @@ TEST_F(RunFixture, FailedCopiesNeverReadAsSuccess) {
               f.lIntro.Text());
     EXPECT_EQ(ExitCode::Failure, f.ExitCode());
     EXPECT_EQ("Finished Install", LogMessages().back());
+}
+
+TEST_F(RunFixture, ShortcutsNotMadeAndALogNotSavedNeverReadAsSuccess) {
+    // The log's file is held by another program when the finished run saves it.
+    const std::string extra = t / "run.log";
+    WriteText(extra, "held");
+    plat::FileHandle held = HoldExclusively(extra);
+    TFSetup& f = Open({"--sourcepath", pac, "--destination", inst, "--log", extra, "--no-desktop", "--no-startup"});
+    f.eProgramGroup.SetFieldText("Q:\\Menu\\"); // a drive that does not exist
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_EQ("Install finished with errors\r7 shortcuts could not be made.\rYou may review a log of this install "
+              "later in:\r" + inst + "install.log\rThe log could not be saved to " + extra,
+              f.lIntro.Text());
+    EXPECT_EQ(ExitCode::Failure, f.ExitCode());
+    for (const auto& l : plat::LoadLinesFromFile(inst + "uninstall.bat"))
+        EXPECT_EQ(std::string::npos, l.find(".lnk")) << "a line for a link that does not exist: " << l;
+    const StringList msgs = LogMessages();
+    EXPECT_NE(msgs.end(), std::find(msgs.begin(), msgs.end(), "Could not create shortcut: Q:\\Menu\\Tempovar.lnk"));
+    held.reset();
+    EXPECT_EQ("held", ReadText(extra));
 }
 
 TEST_F(RunFixture, AReadOnlyPayloadFileInstallsWritableAndIsReplacedNextTime) {

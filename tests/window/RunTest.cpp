@@ -144,10 +144,8 @@ TEST_F(RunFixture, EmptyGroupFieldRaisesAndStopsTheRun) {
     f.sbGo.Click();
     EXPECT_EQ((StringList{"Unable to create directory."}), errors);
     EXPECT_EQ(State::Initial, f.CurrentState());
-    EXPECT_FALSE(PathExists(inst + "uninstall.bat"));
-    EXPECT_FALSE(PathExists(inst + "install.log"));
-    EXPECT_EQ((StringList{"Starting Install", "Install Directory Missing: " + inst + " Created"}), LogMessages())
-        << "lines logged before the error are shown";
+    EXPECT_FALSE(PathExists(inst)) << "checked before anything is created";
+    EXPECT_EQ((StringList{"Starting Install"}), LogMessages()) << "lines logged before the error are shown";
 }
 
 TEST_F(RunFixture, SecondInstallKeepsTheUsersData) {
@@ -176,6 +174,7 @@ TEST_F(RunFixture, SecondInstallKeepsTheUsersData) {
 
 TEST_F(RunFixture, UpgradeFrom55MovesDataBeforeTheDataStage) {
     CreateDirectoryA(inst.c_str(), nullptr);
+    WriteText(inst + "tempovar.exe", "5.5 program"); // a 5.5 install: its files are the install's
     WriteText(inst + "tempovar.conf", "5.5 settings");
     WriteText(inst + "tvclocks.tvd", "5.5 clocks");
     WriteText(inst + "help.pdf", "obsolete");
@@ -329,8 +328,13 @@ TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
         TFSetup& f = Open({"--sourcepath", pac, "--destination", folder});
         f.eProgramGroup.SetFieldText(folder + "menu\\"); // a group of its own, beside the files
         f.Installer().CopyThreads = threads;
+        // A new folder holding the user's files: the user agrees to the install.
+        f.confirmReplace = [](const std::string&, const std::string&) { return true; };
         f.sbGo.Click();
         EXPECT_TRUE(errors.empty());
+        // The next run makes these anew: links of this run would be another install's to it.
+        DeleteFileA((desktop + "Tempovar.lnk").c_str());
+        DeleteFileA((startup + "Tempovar.lnk").c_str());
         Outcome o{anonymous(LogMessages(), folder), {}, anonymous(plat::LoadLinesFromFile(folder + "uninstall.bat"), folder),
                   anonymous(f.Installer().Errors, folder), anonymous(f.Installer().Skipped, folder)};
         for (const auto& l : plat::LoadLinesFromFile(folder + "install.log")) o.installLog.push_back(Message(l));

@@ -26,6 +26,16 @@ protected:
     TFSetup& Open(std::vector<std::string> args = {}) {
         args.insert(args.begin(), "setup.exe");
         form = std::make_unique<TFSetup>(args);
+        // No box may wait for an answer nobody gives: a question is recorded
+        // and answered No, unless a test answers it itself.
+        form->confirmReplace = [this](const std::string& folder, const std::string&) {
+            questions.push_back("replace files in " + folder);
+            return false;
+        };
+        form->confirmCancel = [this] {
+            questions.push_back("cancel");
+            return false;
+        };
         form->Show();
         Pump();
         return *form;
@@ -63,5 +73,5 @@ protected:
 
     std::unique_ptr<plat::Application> app;
     std::unique_ptr<TFSetup> form;
-    std::vector<std::string> errors, captions;
+    std::vector<std::string> errors, captions, questions;
 };
