@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads)
-    : jobs_(std::move(jobs)), state_(new std::atomic<int>[jobs_.size()]) {
+CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging)
+    : jobs_(std::move(jobs)), staging_(std::move(staging)), state_(new std::atomic<int>[jobs_.size()]) {
     for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = 0;
     threads = static_cast<unsigned>(std::min<size_t>(threads, jobs_.size()));
     if (threads == 0) return;
@@ -33,6 +33,11 @@ unsigned CopyPool::DefaultThreads() {
     return std::clamp<unsigned>(si.dwNumberOfProcessors, 1, 2);
 }
 
+bool CopyPool::Copy(const Job& job) const {
+    if (job.failIfExists && job.knownToExist) return false;
+    return plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_);
+}
+
 DWORD WINAPI CopyPool::Worker(void* self) {
     static_cast<CopyPool*>(self)->Work();
     return 0;
@@ -44,7 +49,7 @@ void CopyPool::Work() {
         if (i >= jobs_.size()) break;
         bool ok = false;
         try {
-            ok = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists);
+            ok = Copy(jobs_[i]);
         } catch (...) {
             ok = false; // out of memory: the copy counts as failed
         }
@@ -56,7 +61,7 @@ void CopyPool::Work() {
 bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
     if (threads_.empty()) {
         // No workers: copy here, in order (none once stopped).
-        if (state_[i] == 0 && !stop_) state_[i] = plat::CopyFileTo(jobs_[i].from, jobs_[i].to, jobs_[i].failIfExists) ? 1 : 2;
+        if (state_[i] == 0 && !stop_) state_[i] = Copy(jobs_[i]) ? 1 : 2;
         return state_[i] == 1;
     }
     // Waking for every file would cost about as much as copying it: the

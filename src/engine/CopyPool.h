@@ -17,11 +17,12 @@ public:
         std::string from;
         std::string to;
         bool failIfExists;
+        bool knownToExist = false; // keep mode over an existing file: fails without a copy
     };
 
     // threads 0: no workers; each copy runs on the calling thread when its
     // result is asked for.
-    CopyPool(std::vector<Job> jobs, unsigned threads);
+    CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging = "");
     // Workers stop taking jobs and are joined; unfinished jobs are dropped.
     ~CopyPool();
     CopyPool(const CopyPool&) = delete;
@@ -43,7 +44,10 @@ private:
     static DWORD WINAPI Worker(void* self);
     void Work();
 
+    bool Copy(const Job& job) const;
+
     std::vector<Job> jobs_;
+    std::string staging_; // where copies are made before they are renamed into place
     std::unique_ptr<std::atomic<int>[]> state_; // 0 waiting, 1 copied, 2 failed
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};

@@ -135,7 +135,9 @@ void TInstaller::AddScriptLine(const std::optional<std::string>& line, const std
 bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
     // One copy on a worker as well: the caller's thread stays free to wait
     // and answer its messages meanwhile.
-    CopyPool pool({{SourcePath + name, InstallPath + name, keepExisting}}, CopyThreads ? 1 : 0);
+    CopyPool::Job job{SourcePath + name, InstallPath + name, keepExisting};
+    job.knownToExist = keepExisting && GetFileAttributesA(job.to.c_str()) != INVALID_FILE_ATTRIBUTES;
+    CopyPool pool({job}, CopyThreads ? 1 : 0, Staging);
     return CopyDone(name, keepExisting, pool.Result(0, OnWait));
 }
 
@@ -172,14 +174,35 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
 
     // Every folder exists before the workers copy into it; the files are
     // then copied ahead while their outcomes are taken here in tree order.
+    // In keep mode the files already there are listed once: asking for
+    // each name costs a search of its folder.
+    std::vector<std::string> existing;
+    if (!overwrite) {
+        std::vector<TreeEntry> there;
+        ListTree(InstallPath + subFolder, there);
+        for (auto& e : there)
+            if (!e.isFolder) existing.push_back(std::move(e.relativePath));
+        std::sort(existing.begin(), existing.end(), [](const std::string& a, const std::string& b) {
+            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+        });
+    }
+    auto exists = [&](const std::string& rel) {
+        return std::binary_search(existing.begin(), existing.end(), rel, [](const std::string& a, const std::string& b) {
+            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+        });
+    };
     std::vector<CopyPool::Job> jobs;
     for (const auto& e : tree) {
-        if (e.isFolder)
+        if (e.isFolder) {
             plat::CreateFolderChain(InstallPath + subFolder + e.relativePath);
-        else
-            jobs.push_back({SourcePath + subFolder + e.relativePath, InstallPath + subFolder + e.relativePath, !overwrite});
+        } else {
+            CopyPool::Job job{SourcePath + subFolder + e.relativePath, InstallPath + subFolder + e.relativePath,
+                              !overwrite};
+            job.knownToExist = !overwrite && exists(e.relativePath);
+            jobs.push_back(std::move(job));
+        }
     }
-    CopyPool pool(std::move(jobs), CopyThreads);
+    CopyPool pool(std::move(jobs), CopyThreads, Staging);
 
     // Folders are removed deepest first: each folder's rmdir line follows the
     // lines of everything inside it.
@@ -250,8 +273,10 @@ void TInstaller::WriteUninstaller() {
     // each time: once the script is gone no further line is read, so all of
     // this shares one line. The line first leaves the install folder, which
     // cannot be removed while it is cmd's current folder (the uninstaller's
-    // shortcut starts cmd there); "(goto)" ends the script without reading
-    // on, where a next read would report that the file cannot be found.
+    // shortcut starts cmd there). A goto without a label ends the script
+    // without another read, which would report that the file cannot be
+    // found; the commands after it on the line still run, and the last one
+    // makes the script end with 0 rather than the goto's error.
     std::string last = "cd /d \"%TEMP%\"";
     auto add = [&](const std::optional<std::string>& command, const std::string& path) {
         if (command)
@@ -262,7 +287,7 @@ void TInstaller::WriteUninstaller() {
     add(UninstallDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
     add(UninstallRmdirLine(InstallPath), InstallPath);
     for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
-    UninstallLines.push_back(last + " & goto 2>nul");
+    UninstallLines.push_back(last + " & goto 2>nul & cmd /c exit 0");
     const std::string script = InstallPath + "uninstall.bat";
     plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
     if (HasText(ProgramGroup) &&

@@ -51,6 +51,9 @@ public:
     // Called at least every 50 ms while the caller's thread waits for a copy,
     // so a window can answer the messages sent to it.
     std::function<void()> OnWait;
+    // A folder of the install's volume where copies are made before they are
+    // renamed into place; empty: beside each target.
+    std::string Staging;
     // Set when the user cancelled: copies stop after the file in hand.
     bool CancelRequested = false;
 

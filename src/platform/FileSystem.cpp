@@ -75,14 +75,6 @@ void ClearReadOnly(const std::string& path) {
         SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
 }
 
-// The size and the time of last change of an open file.
-bool Stamp(HANDLE h, LARGE_INTEGER& size, LARGE_INTEGER& written) {
-    FILE_BASIC_INFO info;
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) || !GetFileSizeEx(h, &size)) return false;
-    written = info.LastWriteTime;
-    return true;
-}
-
 // A copy to a name that must not exist yet. The new file is created here,
 // so a failure after that is known to have come from it: what it leaves is
 // ours to remove, and an existing file is never touched. The copy keeps the
@@ -96,10 +88,7 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
     // The basic information only: asking for all of it costs as much as
     // the copy itself on some systems.
     FILE_BASIC_INFO info;
-    LARGE_INTEGER size;
-    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info) ||
-        !GetFileSizeEx(source.get(), &size))
-        return false;
+    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return false;
     // A new file is marked for archiving by the file system itself.
     const DWORD kept = info.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
@@ -113,18 +102,17 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
         err = GetLastError();
         if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
     };
-    LONGLONG copied = 0;
     while (err == ERROR_SUCCESS) {
         DWORD got = 0, put = 0;
         if (!ReadFile(source.get(), buffer.get(), kChunk, &got, nullptr)) failed();
         else if (got == 0) break;
         else if (!WriteFile(copy.get(), buffer.get(), got, &put, nullptr) || put != got) failed();
-        else copied += got;
     }
-    LARGE_INTEGER sizeAfter, writtenAfter;
-    if (err == ERROR_SUCCESS && (copied != size.QuadPart || !Stamp(source.get(), sizeAfter, writtenAfter) ||
-                                 sizeAfter.QuadPart != size.QuadPart ||
-                                 writtenAfter.QuadPart != info.LastWriteTime.QuadPart))
+    // Any write to the source moves its time of last change.
+    FILE_BASIC_INFO after;
+    if (err == ERROR_SUCCESS &&
+        (!GetFileInformationByHandleEx(source.get(), FileBasicInfo, &after, sizeof after) ||
+         after.LastWriteTime.QuadPart != info.LastWriteTime.QuadPart))
         err = ERROR_INVALID_DATA; // changed while it was read
     FILETIME written;
     written.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
@@ -158,18 +146,31 @@ std::string TemporaryCopyName(const std::string& target) {
     return target.substr(0, at) + "." + target.substr(at) + ".~tv";
 }
 
-bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists) {
-    // Kept files are common in keep mode: a look first saves their copy.
-    if (failIfExists && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return false;
+bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
+                const std::string& staging) {
+    // Every copy goes to a temporary name and is renamed into place whole:
+    // an interrupted run never leaves part of a file under its name. In a
+    // staging folder of few files the temporary costs little to create; a
+    // name beside the target (where the staging folder cannot be used) costs
+    // a search of the target's folder, as the final rename does anyway.
+    std::string temp;
+    bool copied = false;
+    if (!staging.empty()) {
+        temp = staging + "copy-" + std::to_string(GetCurrentThreadId()) + ".~tv";
+        copied = CopyToTemporary(existing, temp);
+        if (!copied && GetLastError() != ERROR_PATH_NOT_FOUND) return false;
     }
-    // Every copy goes to its temporary name and is renamed into place
-    // whole: an interrupted run never leaves part of a file under its name.
-    const std::string temp = TemporaryCopyName(target);
-    if (!CopyToTemporary(existing, temp)) return false;
+    if (!copied) {
+        temp = TemporaryCopyName(target);
+        if (!CopyToTemporary(existing, temp)) return false;
+    }
     if (MoveFileExA(temp.c_str(), target.c_str(), 0)) return true; // a new file
     DWORD err = GetLastError();
+    if (err == ERROR_NOT_SAME_DEVICE && temp != TemporaryCopyName(target)) {
+        // The target's folder is on another volume than the staging folder.
+        DeleteFileA(temp.c_str());
+        return CopyFileTo(existing, target, failIfExists, "");
+    }
     if (!failIfExists && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)) {
         const DWORD attr = GetFileAttributesA(target.c_str());
         if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -15,11 +15,14 @@ bool FolderExists(const std::string& path);
 // Raises "Unable to create directory" for an empty path.
 bool CreateFolderChain(const std::string& path);
 // Copies a file. With failIfExists an existing target makes it fail and stays
-// untouched. An existing target is replaced through a temporary copy beside
-// it that is renamed over it, so it stays whole when the copy fails; a new
-// target that cannot be completed is removed. The copy is never read-only,
-// and a read-only target is replaced like any other.
-bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists);
+// untouched. The copy is made under a temporary name, in the staging folder
+// when one is given (on the target's volume), else beside the target, and
+// renamed into place: a target appears only whole, and an existing one stays
+// whole when the copy fails. The copy is never read-only, and a read-only
+// target is replaced like any other. A caller that knows the target exists
+// in keep mode saves the copy by not asking.
+bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
+                const std::string& staging = "");
 // The temporary name a replacing copy or a save uses beside its target.
 std::string TemporaryCopyName(const std::string& target);
 // Renames a file over target within one volume: nothing is copied, so it

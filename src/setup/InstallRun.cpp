@@ -31,6 +31,8 @@ const char* const kRunFiles[] = {"uninstall.bat", "install.log"};
 const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Editor.lnk", "Places Editor.lnk",
                                    "Clock Server.lnk", "Tempovar User Guide.lnk", "UnInstall Tempovar.lnk"};
 const char kGroupName[] = "Orvanne\\Tempovar\\";
+// Dot-named like the temporaries: no payload folder can have this name.
+const char kStagingFolder[] = ".~tv\\";
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
@@ -217,16 +219,28 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
 }
 
 void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
-    // Only the temporary name of a planned file (and the one earlier
-    // versions used, NAME.~tv) that is no planned file itself.
-    for (const auto& f : planned.files) {
-        for (const std::string& temp : {plat::TemporaryCopyName(f.name), f.name + ".~tv"}) {
-            if (!plat::FileExists(in_.InstallPath + temp)) continue;
-            if (std::any_of(planned.files.begin(), planned.files.end(),
-                            [&](const PlannedPaths::File& p) { return SamePath(p.name, temp); }))
-                continue;
-            in_.DeleteInstalledFile(temp);
+    const std::string& inst = in_.InstallPath;
+    // Copies an interrupted run left in its staging folder are all ours.
+    for (const auto& e : plat::EnumerateFolder(inst + kStagingFolder + "*.~tv"))
+        if (!e.IsFolder()) in_.DeleteInstalledFile(kStagingFolder + e.name);
+    // One look per folder: only the temporary name of a planned file (or the
+    // one earlier versions used, NAME.~tv) that is no planned file itself.
+    for (const auto& folder : planned.folders) {
+        const std::vector<plat::FolderEntry> found = plat::EnumerateFolder(inst + folder + "*.~tv");
+        if (found.empty()) continue;
+        auto planned_ = [&](const std::string& name) {
+            return std::any_of(planned.files.begin(), planned.files.end(),
+                               [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
+        };
+        for (const auto& e : found) {
+            if (e.IsFolder()) continue;
+            const std::string name = folder + e.name;
+            const std::string base = name.substr(0, name.size() - 4); // without ".~tv"
+            const std::string dotted = folder + (e.name[0] == '.' ? e.name.substr(1, e.name.size() - 5) : "");
+            const bool ours = (planned_(base) || (e.name[0] == '.' && planned_(dotted))) && !planned_(name);
+            if (ours) in_.DeleteInstalledFile(name);
         }
+        Waiting();
     }
 }
 
@@ -293,6 +307,7 @@ std::optional<std::string> InstallRun::UnsuitableGroupFolder() const {
 
 std::vector<std::string> InstallRun::FilesNotOurs(const PlannedPaths& planned) const {
     const std::string& inst = in_.InstallPath;
+    if (!plat::FolderExists(inst)) return {}; // a new folder holds nobody's files
     // A folder with the program, or a log or script of an earlier run, is
     // a Tempovar install (of 5.5 too): its files are the install's.
     for (const char* f : {"tempovar.exe", "install.log", "uninstall.bat"})
@@ -461,6 +476,21 @@ RunResult InstallRun::Run() {
     in.DesktopPath = AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
     AddLog("Desktop:       " + in.DesktopPath);
     RemoveTemporaries(planned);
+    // Copies are made in a hidden folder of the install and renamed into
+    // place; it goes when the run ends, however it ends.
+    const std::string staging = in.InstallPath + kStagingFolder;
+    struct Staging {
+        TInstaller& in;
+        std::string folder;
+        ~Staging() {
+            in.Staging.clear();
+            plat::RemoveEmptyFolder(folder);
+        }
+    } stagingGuard{in, staging};
+    if (plat::CreateFolderChain(staging)) {
+        SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        in.Staging = staging;
+    }
     RemoveEarlierShortcuts(earlier.entries);
 
     // A cancel ends the run after the file in hand; what was done so far

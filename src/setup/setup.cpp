@@ -22,6 +22,17 @@ void RestrictDllSearch() {
 
 } // namespace
 
+// Nothing leaves through std::terminate (WinMain catches everything). The
+// library's own handler for it would print the exception's demangled type,
+// and brings a whole C++ demangler into the program for that: a quarter of
+// its size. This one ends the process with the failure code instead.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    plat::WriteStdErrLine("setup: unexpected error");
+    ExitProcess(ExitCode::Failure);
+}
+} // namespace __gnu_cxx
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictDllSearch();
     // Double quotes only group: "C:\Temp Dir\" is the folder it reads as.

@@ -191,7 +191,7 @@ TEST_F(InstallerFixture, WriteUninstallerWithProgramGroup) {
     StringList expected{"REM header", Del(t / "group\\UnInstall Tempovar.lnk"), Rmdir(t / "group\\"),
                         Rmdir(t / "g1\\"), Rmdir(t / "g2\\"),
                         "cd /d \"%TEMP%\" & " + Del(Dst("uninstall.bat")) + " & " + Rmdir(Dst("")) + " & " +
-                            Rmdir(t / "i1\\") + " & goto 2>nul"};
+                            Rmdir(t / "i1\\") + " & goto 2>nul & cmd /c exit 0"};
     EXPECT_EQ(plat::StringList(expected), plat::LoadLinesFromFile(Dst("uninstall.bat")));
     EXPECT_EQ(ReadText(Dst("uninstall.bat")).find("\n"), ReadText(Dst("uninstall.bat")).find("\r\n") + 1);
     EXPECT_TRUE(PathExists(t / "group\\UnInstall Tempovar.lnk"));
@@ -203,7 +203,7 @@ TEST_F(InstallerFixture, WriteUninstallerWithProgramGroup) {
 TEST_F(InstallerFixture, WriteUninstallerWithoutGroupEndsWithScriptAndFolder) {
     MakeInstallFolder();
     inst.WriteUninstaller();
-    EXPECT_EQ("cd /d \"%TEMP%\" & del \"" + Dst("uninstall.bat") + "\" & rmdir \"" + Dst("") + "\" & goto 2>nul\r\n",
+    EXPECT_EQ("cd /d \"%TEMP%\" & del \"" + Dst("uninstall.bat") + "\" & rmdir \"" + Dst("") + "\" & goto 2>nul & cmd /c exit 0\r\n",
               ReadText(Dst("uninstall.bat")));
 }
 
@@ -255,7 +255,7 @@ TEST(UninstallScript, ReadsBackThePathsItsLinesRemove) {
     const Case cases[] = {
         {R"(del "C:\a b\Tempovar.lnk")", {{false, R"(C:\a b\Tempovar.lnk)"}}},
         {R"(rmdir "C:\50%% off\")", {{true, R"(C:\50% off\)"}}},
-        {R"(cd /d "%TEMP%" & del "C:\i\uninstall.bat" & rmdir "C:\i\" & rmdir "C:\p & q\" & goto 2>nul)",
+        {R"(cd /d "%TEMP%" & del "C:\i\uninstall.bat" & rmdir "C:\i\" & rmdir "C:\p & q\" & goto 2>nul & cmd /c exit 0)",
          {{false, R"(C:\i\uninstall.bat)"}, {true, R"(C:\i\)"}, {true, R"(C:\p & q\)"}}},
         {"REM Tempovar Uninstaller", {}},
         {R"(reg delete "HKCU\Software\x" /f /reg:32 >nul 2>&1)", {}},

@@ -19,7 +19,7 @@ inline std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
 inline std::string LastLine(const std::string& inst, const std::vector<std::string>& parents = {}) {
     std::string line = "cd /d \"%TEMP%\" & " + Del(inst + "uninstall.bat") + " & " + Rmdir(inst);
     for (const auto& p : parents) line += " & " + Rmdir(p);
-    return line + " & goto 2>nul";
+    return line + " & goto 2>nul & cmd /c exit 0";
 }
 
 // The message part of a log line, after the time stamp.
