@@ -192,7 +192,7 @@ wait_window() {
         [ -n "$w" ] && { sleep 0.5; echo "$w"; return 0; }
         sleep 0.2
     done
-    local shot="${TMPDIR:-/tmp}/no-setup-window-$$.png"
+    local shot="$BUILD/no-setup-window-$$.png" # inside the clone, never the system's temp folder
     import -window root "$shot" 2>/dev/null || shot="(no screenshot)"
     {
         echo "the setup window did not open within 120 s; windows open:"

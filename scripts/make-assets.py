@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the installer's title picture (200 x 167, 256 colours) and its
-32 x 32 icon: a clock face over the product name. Writes assets/title.bmp and
+"""Draws the installer's title picture (200 x 167, 256 colours), a clock face
+over the product name, and its icon, the clock at each size Windows shows it. Writes assets/title.bmp and
 assets/tempovar.ico. Needs nothing beyond Python."""
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "assets")
@@ -111,22 +112,54 @@ def write_bmp8(path, cv, pal):
         f.write(header + table + pixels)
 
 
-def write_ico32(path, cv, pal, transparent):
+def bmp_entry(cv, pal, transparent):
+    """A 32-bit image with its AND mask, as icons of the classic sizes hold it."""
     rows = []
     mask_rows = []
+    stride = (cv.w + 31) // 32 * 4
     for row in reversed(cv.px):
         rows.append(b"".join(struct.pack("BBBB", pal[c][2], pal[c][1], pal[c][0], 0 if c == transparent else 255)
                              for c in row))
         bits = 0
         for x, c in enumerate(row):
             if c == transparent:
-                bits |= 1 << (31 - x)
-        mask_rows.append(struct.pack(">I", bits))
-    data = struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h * 2, 1, 32, 0, 0, 0, 0, 0, 0) + b"".join(rows) + b"".join(mask_rows)
+                bits |= 1 << (stride * 8 - 1 - x)
+        mask_rows.append(bits.to_bytes(stride, "big"))
+    return struct.pack("<IiiHHIIiiII", 40, cv.w, cv.h * 2, 1, 32, 0, 0, 0, 0, 0, 0) + b"".join(rows) + b"".join(mask_rows)
+
+
+def png_entry(cv, pal, transparent):
+    """The image as a PNG, which icons hold since Windows Vista: a fraction of
+    the size of a 32-bit image at the larger sizes."""
+    raw = b"".join(b"\0" + b"".join(bytes((*pal[c], 0 if c == transparent else 255)) for c in row) for row in cv.px)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", cv.w, cv.h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# The sizes Windows shows a program's icon at: title bar, Start, taskbar,
+# Explorer's views and Settings at the usual scalings. The small, common
+# ones as 32-bit images, the others as PNG.
+ICON_SIZES = [(16, "bmp"), (20, "png"), (24, "png"), (32, "bmp"), (40, "png"), (48, "png"), (64, "png"), (256, "png")]
+
+
+def write_ico(path, pal, transparent):
+    images = []
+    for size, kind in ICON_SIZES:
+        cv = Canvas(size, size, transparent)
+        clock(cv, size / 2, size / 2, size / 2 - 0.5, FACE, GOLD, INK, RED)
+        images.append((size, bmp_entry(cv, pal, transparent) if kind == "bmp" else png_entry(cv, pal, transparent)))
+    offset = 6 + 16 * len(images)
     with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 1, 1))
-        f.write(struct.pack("<BBBBHHII", cv.w, cv.h, 0, 0, 1, 32, len(data), 22))
-        f.write(data)
+        f.write(struct.pack("<HHH", 0, 1, len(images)))
+        for size, data in images:
+            f.write(struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset))
+            offset += len(data)
+        for _, data in images:
+            f.write(data)
 
 
 def main():
@@ -140,9 +173,7 @@ def main():
     title.text("SETUP", 100 - (5 * 12 - 2) // 2, 145, 2, SKY)
     write_bmp8(os.path.join(ASSETS, "title.bmp"), title, pal)
 
-    icon = Canvas(32, 32, 255)
-    clock(icon, 16, 16, 15.5, FACE, GOLD, INK, RED)
-    write_ico32(os.path.join(ASSETS, "tempovar.ico"), icon, pal, 255)
+    write_ico(os.path.join(ASSETS, "tempovar.ico"), pal, 255)
 
 
 if __name__ == "__main__":

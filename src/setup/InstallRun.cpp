@@ -228,7 +228,7 @@ void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
     for (const auto& folder : planned.folders) {
         const std::vector<plat::FolderEntry> found = plat::EnumerateFolder(inst + folder + "*.~tv");
         if (found.empty()) continue;
-        auto planned_ = [&](const std::string& name) {
+        auto isPlanned = [&](const std::string& name) {
             return std::any_of(planned.files.begin(), planned.files.end(),
                                [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
         };
@@ -237,7 +237,7 @@ void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
             const std::string name = folder + e.name;
             const std::string base = name.substr(0, name.size() - 4); // without ".~tv"
             const std::string dotted = folder + (e.name[0] == '.' ? e.name.substr(1, e.name.size() - 5) : "");
-            const bool ours = (planned_(base) || (e.name[0] == '.' && planned_(dotted))) && !planned_(name);
+            const bool ours = (isPlanned(base) || (e.name[0] == '.' && isPlanned(dotted))) && !isPlanned(name);
             if (ours) in_.DeleteInstalledFile(name);
         }
         Waiting();
@@ -448,10 +448,12 @@ RunResult InstallRun::Run() {
     }
     if (!choices_.logFile.empty()) {
         const std::string log = plat::FullPath(choices_.logFile);
-        for (const auto& f : planned.files)
-            if (SamePath(log, in.InstallPath + f.name) || SamePath(log, plat::TemporaryCopyName(in.InstallPath + f.name)))
+        for (const auto& f : planned.files) {
+            const std::string written = in.InstallPath + f.name;
+            if (SamePath(log, written) || SamePath(log, plat::TemporaryCopyName(written)))
                 return Refuse(ExitCode::BadCommandLine, "The log file would replace a file this run writes: " + log,
                               true);
+        }
     }
     // An empty group field names no folder: stop before anything is made.
     if (choices_.doProgramGroup && choices_.groupFolder.empty()) throw plat::PlatformError("Unable to create directory");

@@ -1,10 +1,11 @@
-# Shared by the end-to-end scripts: usage NAME.sh BUILD_DIR SETUP_EXE STANDIN_EXE EXITCODE_EXE
+# Shared by the end-to-end scripts: usage NAME.sh BUILD_DIR SETUP_EXE STANDIN_EXE EXITCODE_EXE RESINFO_EXE
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 BUILD=$(cd "$1" && pwd)
 SETUP=$2
 STANDIN=${3:-}
 EXITCODE=${4:-}
+RESINFO=${5:-}
 wine_env "$BUILD"
 : "${DISPLAY:?the end-to-end tests need an X display (scripts/test starts one)}"
 SHOTS="$BUILD/e2e-shots"
@@ -33,6 +34,30 @@ client_pixel() { # client_pixel WINDOW X Y
     px=$(( CX + $2 )) py=$(( CY + $3 ))
     import -window root "$shot"
     convert "$shot" -format "%[fx:int(255*p{$px,$py}.r)],%[fx:int(255*p{$px,$py}.g)],%[fx:int(255*p{$px,$py}.b)]" info:
+}
+
+# The first message box titled TITLE (a pattern) that opens within 30 s, in BOX.
+wait_box() { # wait_box TITLE
+    BOX=""
+    for _ in $(seq 150); do
+        BOX=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$BOX" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+# Presses KEY in a message box until it has closed: a key that reaches the box
+# before it takes input is lost.
+answer_box() { # answer_box BOX KEY
+    for _ in $(seq 30); do
+        xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+        xdotool key --window "$1" "$2" 2>/dev/null || true
+        for _ in $(seq 5); do
+            xdotool search --name '.' 2>/dev/null | grep -qx "$1" || return 0
+            sleep 0.2
+        done
+    done
+    return 1
 }
 
 click_client() { # click_client WINDOW X Y

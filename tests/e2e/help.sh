@@ -25,17 +25,10 @@ diff <(cat "$SHOTS/usage.txt" "$SHOTS/usage.txt") <(tr -d '\r' <"$out") || fail 
 "$WINE" "$SETUP" --help </dev/null >&- 2>/dev/null &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-box=""
-for _ in $(seq 100); do
-    box=$(xdotool search --name "^setup$" 2>/dev/null | head -1 || true)
-    [ -n "$box" ] && break
-    sleep 0.2
-done
-[ -n "$box" ] || fail "no error box for a closed standard output"
+wait_box "^setup$" || fail "no error box for a closed standard output"
 sleep 0.5
 import -window root "$SHOTS/io-error.png"
-xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-xdotool key --window "$box" Return
+answer_box "$BOX" Return || fail "the error box does not close with Enter"
 w=$(wait_window) || fail "the setup window did not open"
 sleep 1
 kill -0 $pid 2>/dev/null || fail "the window should stay open after the error"

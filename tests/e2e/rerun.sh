@@ -123,16 +123,9 @@ w=$(wait_window) || fail "the setup window did not open"
 key "$w" alt+g
 wait_file "$CANCEL_U/map/tile1.map" 60 || fail "the run did not get under way"
 key "$w" alt+c
-box=""
-for _ in $(seq 150); do
-    box=$(xdotool search --name "^setup$" 2>/dev/null | head -1 || true)
-    [ -n "$box" ] && break
-    sleep 0.2
-done
-[ -n "$box" ] || fail "Alt+C did not ask whether to cancel"
+wait_box "^setup$" || fail "Alt+C did not ask whether to cancel"
 import -window root "$SHOTS/cancel-question.png"
-xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-xdotool key --window "$box" y
+answer_box "$BOX" y || fail "the question does not close with Y"
 wait_code cancel 120 || fail "the cancelled run did not end; see $SHOTS/cancel-question.png"
 [ "$RC" = 1602 ] || fail "cancelled run: exit $RC, expected 1602"
 [ "$(messages "$CANCEL_U/install.log" | tail -1)" = "Install Cancelled" ] || fail "the log does not end with Install Cancelled"
