@@ -5,7 +5,7 @@ X64="$BUILD/x64"
 I686="$BUILD/i686"
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-          wine wine64 xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
+          wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
 
 # Installs whatever is missing (needs root on a fresh Debian machine).
 ensure_packages() {
@@ -133,6 +133,12 @@ start_session() {
         "$WINE" wineboot -i >/dev/null 2>&1 || true
         "$WINESERVER" -w
     fi
+    # The fonts of Wine's own builds (fonts-wine): MS Sans Serif, the window's
+    # font, and Tahoma, its captions' and boxes'. Debian's Wine looks for them
+    # in the prefix only; without them it draws with DejaVu Sans, wider, and
+    # the check boxes' captions are cut off.
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp -n /usr/share/wine/fonts/*.fon /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     # Wine's own background services start with the first program; start
     # them here, away from any test runner's output pipe, which they would
