@@ -57,6 +57,14 @@ protected:
         f.eProgramGroup.SetFieldText(group);
         return f;
     }
+    // count more payload files, named by pattern (one %04d), each holding its name.
+    void AddPayloadFiles(const char* pattern, int count) {
+        char name[64];
+        for (int i = 0; i < count; ++i) {
+            snprintf(name, sizeof name, pattern, i);
+            WriteText(pac + name, name);
+        }
+    }
     plat::StringList LogMessages() {
         form->CompleteLogView();
         plat::StringList out;

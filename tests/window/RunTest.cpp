@@ -256,11 +256,7 @@ TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButNoLineWaitsASecond
 }
 
 TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
-    char name[64];
-    for (int i = 0; i < 1000; ++i) {
-        snprintf(name, sizeof name, "data\\rec%04d.tvd", i);
-        WriteText(pac + name, name);
-    }
+    AddPayloadFiles("data\\rec%04d.tvd", 1000);
     TFSetup& f = OpenForRun();
     f.sbGo.Click();
     ASSERT_TRUE(errors.empty());
@@ -358,11 +354,7 @@ TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
 
 TEST_F(RunFixture, CancelStopsAfterTheFileInHandWithAnUninstallerForWhatWasDone) {
     // Enough files in map\ for the run to be under way when it is cancelled.
-    char name[64];
-    for (int i = 0; i < 1500; ++i) {
-        snprintf(name, sizeof name, "map\\tile%04d.map", i);
-        WriteText(pac + name, name);
-    }
+    AddPayloadFiles("map\\tile%04d.map", 1500);
     TFSetup& f = OpenForRun();
     // Asked on every close request; the answer is No until map\ is being
     // copied, and each No is followed by a new request, as a user would.
