@@ -126,8 +126,8 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
     return false;
 }
 
-// A copy to the temporary name beside target, a leftover of an interrupted
-// run removed first.
+// A copy to a temporary name; the leftover of an interrupted run under that
+// name is removed first.
 bool CopyToTemporary(const std::string& existing, const std::string& temp) {
     if (CopyToNewFile(existing, temp)) return true;
     const DWORD err = GetLastError();
@@ -229,8 +229,9 @@ std::string FinalPath(const std::string& path) {
         rest = existing.substr(parent.size()) + (rest.empty() ? "" : "\\" + rest);
         existing = ExcludeTrailingSeparator(parent);
     }
-    FileHandle h(CreateFileA(openable(existing).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    FileHandle h(CreateFileA(openable(existing).c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     char buf[MAX_PATH * 2];
     const DWORD n = h ? GetFinalPathNameByHandleA(h.get(), buf, sizeof buf, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) : 0;
     if (n == 0 || n >= sizeof buf) return full;
