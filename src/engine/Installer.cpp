@@ -176,20 +176,17 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     // then copied ahead while their outcomes are taken here in tree order.
     // In keep mode the files already there are listed once: asking for
     // each name costs a search of its folder.
+    auto lessNoCase = [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; };
     std::vector<std::string> existing;
     if (!overwrite) {
         std::vector<TreeEntry> there;
         ListTree(InstallPath + subFolder, there);
         for (auto& e : there)
             if (!e.isFolder) existing.push_back(std::move(e.relativePath));
-        std::sort(existing.begin(), existing.end(), [](const std::string& a, const std::string& b) {
-            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
-        });
+        std::sort(existing.begin(), existing.end(), lessNoCase);
     }
     auto exists = [&](const std::string& rel) {
-        return std::binary_search(existing.begin(), existing.end(), rel, [](const std::string& a, const std::string& b) {
-            return lstrcmpiA(a.c_str(), b.c_str()) < 0;
-        });
+        return std::binary_search(existing.begin(), existing.end(), rel, lessNoCase);
     };
     std::vector<CopyPool::Job> jobs;
     for (const auto& e : tree) {

@@ -43,6 +43,22 @@ bool IsOurLinkName(const std::string& path) {
     return false;
 }
 
+// The shell's own folders (the user's and the machine's), each with its "\":
+// never a program group, never removed.
+std::vector<std::string> ShellFolders() {
+    std::vector<std::string> folders;
+    for (bool all : {false, true})
+        for (const std::string& f : {GetDesktopFolder(all), GetStartMenuFolder(all), GetProgramsFolder(all),
+                                     GetStartupFolder(all)})
+            folders.push_back(AddTrailingSlash(f));
+    return folders;
+}
+
+// The script line that removes the Apps & features entry.
+std::string RemoveAppsEntryLine(bool allUsers) {
+    return "reg delete \"" + plat::RegistryPath(AppsEntryRoot(allUsers), kAppsEntryKey) + "\" /f /reg:32 >nul 2>&1";
+}
+
 bool RecordedFolder(const std::vector<ScriptEntry>& script, const std::string& folder) {
     for (const auto& e : script)
         if (e.isFolder && SamePath(AddTrailingSlash(e.path), folder)) return true;
@@ -137,10 +153,10 @@ InstallRun::EarlierScript InstallRun::ReadEarlierScript() const {
     } catch (const std::exception&) {
         return earlier; // unreadable: as if there were none
     }
-    const std::string entry = plat::RegistryPath(AppsEntryRoot(choices_.allUsers), kAppsEntryKey);
+    const std::string removeEntry = RemoveAppsEntryLine(choices_.allUsers);
     for (const auto& line : lines) {
         for (auto& e : ReadUninstallLine(line)) earlier.entries.push_back(std::move(e));
-        if (StartsWithNoCase(line, "reg delete \"" + entry + "\"")) earlier.removesAppsEntry = true;
+        if (SamePath(line, removeEntry)) earlier.removesAppsEntry = true;
     }
     return earlier;
 }
@@ -199,12 +215,7 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
     // The group folders this leaves empty, and the parents installs made;
     // never a folder of the shell's own.
     const std::string oldParent = plat::ExtractFolder(plat::ExcludeTrailingSeparator(oldGroup));
-    std::vector<std::string> shell;
-    for (bool all : {false, true}) {
-        for (const std::string& f : {GetDesktopFolder(all), GetStartMenuFolder(all), GetProgramsFolder(all),
-                                     GetStartupFolder(all)})
-            shell.push_back(AddTrailingSlash(f));
-    }
+    const std::vector<std::string> shell = ShellFolders();
     auto ours = [&](const std::string& f) {
         return (RecordedFolder(earlier, f) || SamePath(f, oldGroup) || SamePath(f, oldParent)) &&
                !SamePath(f, in_.ProgramGroup) &&
@@ -244,12 +255,12 @@ void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
     }
 }
 
-void InstallRun::WriteAppsEntry() {
+void InstallRun::WriteAppsEntry(const PlannedPaths& planned) {
     const HKEY root = AppsEntryRoot(choices_.allUsers);
     const std::string& inst = in_.InstallPath;
     // Files the plan copied, in KB, as the entry's size.
     ULONGLONG bytes = 0;
-    for (const auto& f : ListPlannedPaths().files) {
+    for (const auto& f : planned.files) {
         WIN32_FILE_ATTRIBUTE_DATA a;
         if (GetFileAttributesExA((inst + f.name).c_str(), GetFileExInfoStandard, &a))
             bytes += (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
@@ -295,12 +306,11 @@ std::optional<std::string> InstallRun::UnsuitableGroupFolder() const {
     const std::string real = AddTrailingSlash(plat::FinalPath(given));
     const std::string why = "Will not use this folder as the program group: " + choices_.groupFolder;
     const std::string windows = AddTrailingSlash(plat::WindowsFolder());
+    std::vector<std::string> shell = ShellFolders();
+    for (size_t i = 0, n = shell.size(); i < n; ++i) shell.push_back(plat::FinalPath(shell[i]));
     for (const std::string& g : {given, real}) {
         if (IsDriveRoot(g) || (windows.size() > 1 && StartsWithNoCase(g, windows))) return why;
-        for (bool all : {false, true})
-            for (const std::string& f :
-                 {GetDesktopFolder(all), GetStartMenuFolder(all), GetProgramsFolder(all), GetStartupFolder(all)})
-                if (SamePath(g, AddTrailingSlash(f)) || SamePath(g, AddTrailingSlash(plat::FinalPath(f)))) return why;
+        if (std::any_of(shell.begin(), shell.end(), [&](const std::string& f) { return SamePath(g, f); })) return why;
     }
     return std::nullopt;
 }
@@ -419,9 +429,9 @@ RunResult InstallRun::Run() {
     auto lock = plat::MachineLock::TryAcquire(kRunMutexName);
     if (!lock)
         return Refuse(ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished", true);
-    if (!choices_.logFile.empty()) {
-        // The log an admin asked for is checked like the install folder.
-        const std::string log = plat::FullPath(choices_.logFile);
+    // The log an admin asked for is checked like the install folder.
+    const std::string log = plat::FullPath(choices_.logFile);
+    if (!log.empty()) {
         if (!plat::CreateFolderChain(plat::ExtractFolder(log)) || !plat::CanWriteFile(log))
             return Refuse(ExitCode::LogFailure, "Cannot write the log file: " + log, true);
     }
@@ -446,8 +456,7 @@ RunResult InstallRun::Run() {
             return Refuse(ExitCode::Failure, "Will not replace files that Tempovar did not install: " + names, true);
         AddLog("Replacing files that Tempovar did not install, as the user agreed: " + names);
     }
-    if (!choices_.logFile.empty()) {
-        const std::string log = plat::FullPath(choices_.logFile);
+    if (!log.empty()) {
         for (const auto& f : planned.files) {
             const std::string written = in.InstallPath + f.name;
             if (SamePath(log, written) || SamePath(log, plat::TemporaryCopyName(written)))
@@ -512,14 +521,12 @@ RunResult InstallRun::Run() {
     AddLog("Creating Un-Installer");
     in.AddUninstallDel(in.InstallPath + "install.log");
     // An entry an earlier run wrote stays until the uninstall as well.
-    const std::string entry = plat::RegistryPath(AppsEntryRoot(choices_.allUsers), kAppsEntryKey);
-    const std::string removeEntry = "reg delete \"" + entry + "\" /f /reg:32 >nul 2>&1";
     const bool writeEntry = choices_.registerEntry && !cancelled;
-    if (writeEntry || earlier.removesAppsEntry) in.AddUninstallLine(removeEntry);
+    if (writeEntry || earlier.removesAppsEntry) in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers));
     in.WriteUninstaller();
     if (writeEntry) {
         try {
-            WriteAppsEntry();
+            WriteAppsEntry(planned);
         } catch (const std::exception& e) {
             AddLog(e.what());
             result.entryFailed = true;

@@ -115,7 +115,8 @@ private:
     std::vector<std::string> LinksThisRunMakes() const;
     // Temporary copies an interrupted run left beside the planned files.
     void RemoveTemporaries(const PlannedPaths& planned);
-    void WriteAppsEntry();
+    // The entry's size is that of the planned files as installed.
+    void WriteAppsEntry(const PlannedPaths& planned);
     // Whether the user cancelled: the stages then do nothing further.
     bool Stopped() const { return in_.CancelRequested; }
     // Lets the caller's thread answer its messages during a long check.
