@@ -8,11 +8,12 @@ namespace plat {
 
 namespace {
 
-std::wstring Widen(const std::string& ansi) {
-    if (ansi.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+// Text of a code page (ANSI unless told) in UTF-16.
+std::wstring Widen(const std::string& text, UINT codePage = CP_ACP) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
     return w;
 }
 
@@ -105,9 +106,8 @@ StringList LoadLinesFromFile(const std::string& path, CodePage codePage) {
     while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
     if (codePage == CodePage::Console && !text.empty()) {
         // Back from the console code page; a character ANSI lacks becomes "?".
-        int n = MultiByteToWideChar(GetOEMCP(), 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring w(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(GetOEMCP(), 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+        const std::wstring w = Widen(text, GetOEMCP());
+        const int n = static_cast<int>(w.size());
         int m = WideCharToMultiByte(CP_ACP, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
         text.assign(static_cast<size_t>(m), '\0');
         WideCharToMultiByte(CP_ACP, 0, w.data(), n, text.data(), m, nullptr, nullptr);
