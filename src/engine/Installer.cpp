@@ -164,12 +164,13 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     // The whole tree is listed first, as the copy may land inside the payload.
     std::vector<TreeEntry> tree;
     ListTree(SourcePath + subFolder, tree);
+    const bool inPayload = plat::FolderExists(SourcePath + subFolder); // before the target is made: they may be one
     plat::CreateFolderChain(InstallPath + subFolder);
     Log("Copying Path " + subFolder);
-    if (!plat::FolderExists(SourcePath + subFolder)) {
+    if (!inPayload) {
         // A payload without the folder is incomplete: what it should hold is missing.
         Log("Copying Path " + subFolder + " FAILED! " + SourcePath + subFolder + " not found");
-        Errors.push_back("Could not create file: " + InstallPath + subFolder + " (not in the payload)");
+        MissingFolders.push_back(SourcePath + subFolder);
     }
 
     // Every folder exists before the workers copy into it; the files are

@@ -31,6 +31,8 @@ public:
     TInstaller(const std::string& sourcePath, const std::string& installPath);
 
     plat::StringList Errors;
+    // Payload folders that were not there (their files are not counted).
+    plat::StringList MissingFolders;
     plat::StringList Skipped;
     // Shortcuts that could not be made, and paths the uninstall script
     // cannot name (left out of it).

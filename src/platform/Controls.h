@@ -40,6 +40,10 @@ public:
     void SetFocus();
     // True when this window or one inside it has the keyboard focus.
     bool HasFocus() const;
+    // Place and size in the parent, as laid out.
+    const Bounds& Layout() const { return bounds_; }
+    // Moves a control its parent does not align.
+    void MoveTo(int x, int y) { Place({x, y, bounds_.w, bounds_.h}, 0); }
 
 protected:
     friend class Container;

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -52,12 +53,21 @@ std::string ExtractFolder(const std::string& path) {
     return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+std::string ParentFolder(const std::string& path) {
+    const std::string p = ExcludeTrailingSeparator(path);
+    const size_t at = p.find_last_of('\\');
+    if (at == std::string::npos) return {};
+    // "\\server\share" is a root, and "\\server" no folder at all.
+    if (p.rfind("\\\\", 0) == 0 && std::count(p.begin() + 2, p.end(), '\\') <= 1) return {};
+    return p.substr(0, at + 1);
+}
+
 static bool CreateFolderLevels(const std::string& path) {
     std::string dir = ExcludeTrailingSeparator(path);
     if (dir.size() < 3 || FolderExists(dir)) return true;
-    std::string parent = ExtractFolder(dir);
-    if (parent == dir) return true; // a root is its own parent
-    // A relative name has no parent text left: it is created where it stands.
+    // A root has no parent, and a relative name no parent text left: either
+    // is created where it stands.
+    const std::string parent = ParentFolder(dir);
     if (!parent.empty() && !CreateFolderLevels(parent)) return false;
     return CreateDirectoryA(dir.c_str(), nullptr) != 0;
 }
@@ -143,7 +153,17 @@ bool CopyToTemporary(const std::string& existing, const std::string& temp) {
 // entries are never copied), so a temporary never takes a payload file's place.
 std::string TemporaryCopyName(const std::string& target) {
     const size_t at = target.find_last_of("\\:") + 1; // 0 when there is no folder part
-    return target.substr(0, at) + "." + target.substr(at) + ".~tv";
+    std::string temp = target.substr(0, at) + "." + target.substr(at) + ".~tv";
+    if (temp.size() <= kMaxFilePath) return temp;
+    // A target near the length limit gets a short name of its own (a hash
+    // of its name): eleven characters fit below any folder Windows makes,
+    // so every file Windows allows can be replaced whole.
+    uint32_t h = 2166136261u;
+    for (size_t i = at; i < target.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(target[i]);
+        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 16777619u;
+    }
+    return target.substr(0, at) + Format(".%06x.~tv", static_cast<unsigned>(h & 0xffffff));
 }
 
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
@@ -158,7 +178,9 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
     if (!staging.empty()) {
         temp = staging + "copy-" + std::to_string(GetCurrentThreadId()) + ".~tv";
         copied = CopyToTemporary(existing, temp);
-        if (!copied && GetLastError() != ERROR_PATH_NOT_FOUND) return false;
+        // No staging folder, or its name too long: the copy is made beside the target.
+        const DWORD err = copied ? ERROR_SUCCESS : GetLastError();
+        if (!copied && err != ERROR_PATH_NOT_FOUND && err != ERROR_FILENAME_EXCED_RANGE) return false;
     }
     if (!copied) {
         temp = TemporaryCopyName(target);
@@ -190,6 +212,17 @@ bool RenameReplacing(const std::string& existing, const std::string& target) {
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool RemoveFileEvenReadOnly(const std::string& path) {
+    const DWORD attr = GetFileAttributesA(path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFileA(path.c_str())) return true;
+    const DWORD err = GetLastError();
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) SetFileAttributesA(path.c_str(), attr);
+    SetLastError(err);
+    return false;
+}
 
 bool FileInUse(const std::string& path) {
     // Every sharing mode is offered: only a holder that denies writing or
@@ -224,8 +257,8 @@ std::string FinalPath(const std::string& path) {
     // "C:" alone is the current folder of drive C: the root is "C:\".
     auto openable = [](const std::string& p) { return !p.empty() && p.back() == ':' ? p + "\\" : p; };
     while (!existing.empty() && GetFileAttributesA(openable(existing).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        const std::string parent = ExtractFolder(existing);
-        if (parent.empty() || parent.size() >= existing.size()) return full;
+        const std::string parent = ParentFolder(existing);
+        if (parent.empty()) return full;
         rest = existing.substr(parent.size()) + (rest.empty() ? "" : "\\" + rest);
         existing = ExcludeTrailingSeparator(parent);
     }

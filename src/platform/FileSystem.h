@@ -30,6 +30,8 @@ std::string TemporaryCopyName(const std::string& target);
 // another volume, among other reasons); the source is then untouched.
 bool RenameReplacing(const std::string& existing, const std::string& target);
 bool RemoveFile(const std::string& path);
+// Removes a file, read-only or not; a file that stays keeps its attributes.
+bool RemoveFileEvenReadOnly(const std::string& path);
 // Whether a file can be saved at path: it is no folder, and its folder takes
 // a new file with some content (a full disk does not). Leaves nothing behind.
 bool CanWriteFile(const std::string& path);
@@ -112,5 +114,9 @@ std::string ComErrorText(HRESULT hr);
 std::string ExcludeTrailingSeparator(const std::string& path);
 // Folder part of a path including its final "\" or ":" ("" when there is none).
 std::string ExtractFolder(const std::string& path);
+// The folder above a file or folder path, with its "\"; empty at a root
+// ("C:\", "\\server\share\") and for a text without a folder part. Always
+// shorter than the path: every walk up a path's parents uses it, and ends.
+std::string ParentFolder(const std::string& path);
 
 } // namespace plat

@@ -73,7 +73,14 @@ FolderField::FolderField(const FolderFieldArgs& a) {
 
 std::string FolderField::FieldText() const { return WindowText(edit_); }
 
-void FolderField::SetFieldText(const std::string& text) { SetWindowTextA(edit_, text.c_str()); }
+void FolderField::SetFieldText(const std::string& text) {
+    SetWindowTextA(edit_, text.c_str());
+    // A path longer than the field shows its end, the folder it names, as
+    // the folder fields of Windows' own dialogs do.
+    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthA(edit_));
+    SendMessageA(edit_, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
+}
 
 void FolderField::Realign() {
     if (!edit_) return;

@@ -1,5 +1,6 @@
 #include "InstallRun.h"
 
+#include "../engine/FolderText.h"
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
@@ -73,6 +74,14 @@ bool IsDriveRoot(const std::string& folder) {
     return false;
 }
 
+// A folder field's text as an absolute path: without the quotes of a pasted
+// path and a device prefix; "C:" is the drive, not its current folder.
+std::string AbsoluteFolder(const std::string& text) {
+    std::string folder = plat::WithoutDevicePrefix(WithoutQuotes(text));
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    return plat::FullPath(folder);
+}
+
 } // namespace
 
 std::unique_ptr<TInstaller> CreateDefaultInstaller() {
@@ -95,6 +104,8 @@ std::string FailureReason(const RunResult& result, const plat::StringList& lines
     if (result.finished) {
         std::string why = "Install finished with errors:";
         if (result.failedCopies) why += " " + std::to_string(result.failedCopies) + " file(s) could not be copied;";
+        if (result.missingFolders)
+            why += " " + std::to_string(result.missingFolders) + " payload folder(s) not found;";
         if (result.failedShortcuts)
             why += " " + std::to_string(result.failedShortcuts) + " shortcut(s) could not be made;";
         if (result.leftOut)
@@ -164,14 +175,11 @@ InstallRun::EarlierScript InstallRun::ReadEarlierScript() const {
 std::vector<std::string> InstallRun::MadeParents(const std::string& folder,
                                                  const std::vector<ScriptEntry>& earlier) const {
     std::vector<std::string> parents;
-    std::string at = plat::ExcludeTrailingSeparator(folder);
-    for (;;) {
-        const std::string parent = plat::ExtractFolder(at);
-        if (parent.empty() || IsDriveRoot(parent) || SamePath(parent, at + "\\")) break;
+    for (std::string parent = plat::ParentFolder(folder); !parent.empty() && !IsDriveRoot(parent);
+         parent = plat::ParentFolder(parent)) {
         // Above a folder that was there before any install, nothing is ours.
         if (plat::FolderExists(parent) && !RecordedFolder(earlier, parent)) break;
         parents.push_back(parent);
-        at = plat::ExcludeTrailingSeparator(parent);
     }
     return parents;
 }
@@ -207,14 +215,14 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
         AddLog("Removing Shortcut: " + link + (ok ? "  OK" : "  FAILED"));
         if (!ok) continue;
         removed.push_back(link);
-        const std::string folder = plat::ExtractFolder(link);
+        const std::string folder = plat::ParentFolder(link);
         if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return SamePath(f, folder); }))
             folders.push_back(folder);
     }
 
     // The group folders this leaves empty, and the parents installs made;
     // never a folder of the shell's own.
-    const std::string oldParent = plat::ExtractFolder(plat::ExcludeTrailingSeparator(oldGroup));
+    const std::string oldParent = plat::ParentFolder(oldGroup);
     const std::vector<std::string> shell = ShellFolders();
     auto ours = [&](const std::string& f) {
         return (RecordedFolder(earlier, f) || SamePath(f, oldGroup) || SamePath(f, oldParent)) &&
@@ -222,9 +230,9 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
                std::none_of(shell.begin(), shell.end(), [&](const std::string& s) { return SamePath(s, f); });
     };
     for (std::string folder : folders) {
-        while (ours(folder) && plat::RemoveEmptyFolder(folder)) {
+        while (!folder.empty() && ours(folder) && plat::RemoveEmptyFolder(folder)) {
             AddLog("Removing Folder: " + folder + "  OK");
-            folder = plat::ExtractFolder(plat::ExcludeTrailingSeparator(folder));
+            folder = plat::ParentFolder(folder);
         }
     }
 }
@@ -233,26 +241,41 @@ void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
     const std::string& inst = in_.InstallPath;
     // Copies an interrupted run left in its staging folder are all ours.
     for (const auto& e : plat::EnumerateFolder(inst + kStagingFolder + "*.~tv"))
-        if (!e.IsFolder()) in_.DeleteInstalledFile(kStagingFolder + e.name);
+        if (!e.IsFolder()) RemoveLeftover(kStagingFolder + e.name);
     // One look per folder: only the temporary name of a planned file (or the
     // one earlier versions used, NAME.~tv) that is no planned file itself.
+    auto isPlanned = [&](const std::string& name) {
+        return std::any_of(planned.files.begin(), planned.files.end(),
+                           [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
+    };
     for (const auto& folder : planned.folders) {
         const std::vector<plat::FolderEntry> found = plat::EnumerateFolder(inst + folder + "*.~tv");
         if (found.empty()) continue;
-        auto isPlanned = [&](const std::string& name) {
-            return std::any_of(planned.files.begin(), planned.files.end(),
-                               [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
-        };
+        std::vector<std::string> temporaries;
+        for (const auto& f : planned.files) {
+            if (!SamePath(plat::ExtractFolder(f.name), folder)) continue;
+            temporaries.push_back(f.name + ".~tv");
+            temporaries.push_back(plat::TemporaryCopyName(inst + f.name).substr(inst.size()));
+        }
         for (const auto& e : found) {
             if (e.IsFolder()) continue;
             const std::string name = folder + e.name;
-            const std::string base = name.substr(0, name.size() - 4); // without ".~tv"
-            const std::string dotted = folder + (e.name[0] == '.' ? e.name.substr(1, e.name.size() - 5) : "");
-            const bool ours = (isPlanned(base) || (e.name[0] == '.' && isPlanned(dotted))) && !isPlanned(name);
-            if (ours) in_.DeleteInstalledFile(name);
+            const bool ours = std::any_of(temporaries.begin(), temporaries.end(),
+                                          [&](const std::string& t) { return SamePath(t, name); });
+            if (ours && !isPlanned(name)) RemoveLeftover(name);
         }
         Waiting();
     }
+}
+
+void InstallRun::RemoveLeftover(const std::string& name) {
+    // Read-only or not: a copy this program made is never meant to stay.
+    const bool ok = plat::RemoveFileEvenReadOnly(in_.InstallPath + name);
+    AddLog("Deleting File: " + name + (ok ? "  OK" : "  FAILED"));
+    if (ok) return;
+    // What stays is at least the uninstaller's to remove.
+    in_.AddUninstallDel(in_.InstallPath + name);
+    ++leftovers_;
 }
 
 void InstallRun::WriteAppsEntry(const PlannedPaths& planned) {
@@ -381,12 +404,12 @@ std::optional<std::string> InstallRun::PathOverLimit(const PlannedPaths& planned
     if (choices_.doDesktop) links.push_back(AddTrailingSlash(GetDesktopFolder(choices_.allUsers)) + "Tempovar.lnk");
     if (choices_.startWithWindows) links.push_back(StartupFolder() + "Tempovar.lnk");
 
-    // A replaced file is first copied to a longer temporary name beside it.
-    const size_t extra = plat::TemporaryCopyName("").size();
+    // Windows' own limits: a replaced file's temporary name fits wherever
+    // the file does.
     for (const auto& f : folders)
         if (plat::ExcludeTrailingSeparator(f).size() > plat::kMaxFolderPath) return f;
     for (const auto& f : planned.files)
-        if (inst.size() + f.name.size() + extra > plat::kMaxFilePath) return inst + f.name;
+        if (inst.size() + f.name.size() > plat::kMaxFilePath) return inst + f.name;
     for (const auto& l : links)
         if (l.size() > plat::kMaxFilePath) return l;
     return std::nullopt;
@@ -417,15 +440,30 @@ RunResult InstallRun::Run() {
     in.AddUninstallLine("CLS");
     AddLog("Starting Install");
     const size_t errorsBefore = in.Errors.size();
+    const size_t missingBefore = in.MissingFolders.size();
     const size_t shortcutErrorsBefore = in.ShortcutErrors.size();
     const size_t leftOutBefore = in.LeftOut.size();
 
-    // A relative folder would make relative script lines and shortcuts.
-    const std::string folder = plat::FullPath(plat::WithoutDevicePrefix(choices_.installFolder));
+    // A relative folder would make relative script lines and shortcuts; a
+    // path pasted with its quotes names the folder inside them.
+    const std::string folder = AbsoluteFolder(choices_.installFolder);
     if (folder != choices_.installFolder && onInstallFolderResolved) onInstallFolderResolved(folder);
     in.InstallPath = AddTrailingSlash(folder);
+    if (!choices_.groupFolder.empty()) {
+        const std::string group = AbsoluteFolder(choices_.groupFolder);
+        if (group != choices_.groupFolder && onGroupFolderResolved) onGroupFolderResolved(group);
+        choices_.groupFolder = group;
+    }
 
-    // Checks before anything is changed.
+    // Checks before anything is changed. A folder text Windows cannot make
+    // as it stands (a colon or "?" in a name, "\\server" alone) is refused
+    // as a folder that cannot be created.
+    leftovers_ = 0;
+    if (!in.InstallPath.empty() && !IsUsableFolderPath(in.InstallPath))
+        return Refuse(ExitCode::Failure, "Could not create " + in.InstallPath, false);
+    if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
+        !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
+        return Refuse(ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false);
     auto lock = plat::MachineLock::TryAcquire(kRunMutexName);
     if (!lock)
         return Refuse(ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished", true);
@@ -532,20 +570,31 @@ RunResult InstallRun::Run() {
             result.entryFailed = true;
         }
     }
+    if (leftovers_)
+        AddLog(std::to_string(leftovers_) + " leftover file(s) of an earlier run could not be removed now; "
+                                            "uninstall.bat removes them");
     AddLog(kSeparator);
     AddLog(cancelled ? "Install Cancelled" : "Finished Install");
 
     plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
     result.failedCopies = in.Errors.size() - errorsBefore;
+    result.missingFolders = in.MissingFolders.size() - missingBefore;
     result.failedShortcuts = in.ShortcutErrors.size() - shortcutErrorsBefore;
-    result.leftOut = in.LeftOut.size() - leftOutBefore;
+    // Only what is there: a copy that failed left nothing to remove.
+    result.leftOut = static_cast<size_t>(std::count_if(in.LeftOut.begin() + static_cast<std::ptrdiff_t>(leftOutBefore),
+                                                       in.LeftOut.end(), [](const std::string& p) {
+                                                           return GetFileAttributesA(p.c_str()) !=
+                                                                  INVALID_FILE_ATTRIBUTES;
+                                                       }));
+    result.leftovers = leftovers_;
     if (cancelled) {
         result.cancelled = true;
         result.exitCode = ExitCode::UserExit;
         return result;
     }
     result.finished = true;
-    const bool errors = result.failedCopies || result.failedShortcuts || result.leftOut || result.entryFailed;
+    const bool errors =
+        result.failedCopies || result.missingFolders || result.failedShortcuts || result.leftOut || result.entryFailed;
     result.exitCode = errors ? ExitCode::Failure : ExitCode::Success;
     return result;
 }

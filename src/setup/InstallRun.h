@@ -39,9 +39,11 @@ struct RunResult {
     int exitCode = ExitCode::Failure;
     bool finished = false;   // reached "Finished Install"
     size_t failedCopies = 0; // entries this run added to the installer's Errors
+    size_t missingFolders = 0; // payload folders that were not there
     bool entryFailed = false; // the Apps & features entry could not be written
     size_t failedShortcuts = 0; // shortcuts (or the group) that could not be made
-    size_t leftOut = 0;         // paths the uninstaller will not remove
+    size_t leftOut = 0;         // paths that exist and the uninstaller will not remove
+    size_t leftovers = 0;       // temporaries of earlier runs that could not be removed
     bool cancelled = false;   // the user cancelled; the uninstaller covers what was done
     // Why the run did not start, when a check before any change refused it
     // in a way the user must be told of at once; empty otherwise.
@@ -60,8 +62,10 @@ public:
     // The whole run. Platform errors propagate as they arise; what was logged
     // until then stays in Lines().
     RunResult Run();
-    // Called with the absolute install folder when the given text was not.
+    // Called with the absolute install folder, or program group, when the
+    // given text was not (relative, quoted).
     std::function<void(const std::string& folder)> onInstallFolderResolved;
+    std::function<void(const std::string& folder)> onGroupFolderResolved;
     // Asked before anything changes when the install folder is no Tempovar
     // install but holds files the run would replace (the first few named).
     // True: replace them. Unset: the run refuses.
@@ -115,6 +119,8 @@ private:
     std::vector<std::string> LinksThisRunMakes() const;
     // Temporary copies an interrupted run left beside the planned files.
     void RemoveTemporaries(const PlannedPaths& planned);
+    // Removes one, read-only or not; one that stays goes into the script.
+    void RemoveLeftover(const std::string& name);
     // The entry's size is that of the planned files as installed.
     void WriteAppsEntry(const PlannedPaths& planned);
     // Whether the user cancelled: the stages then do nothing further.
@@ -128,6 +134,7 @@ private:
     LineSink onLine_;
     std::string timeSeparator_;
     plat::StringList lines_;
+    size_t leftovers_ = 0;
 };
 
 // One log line: the local time, ":  " and the message.

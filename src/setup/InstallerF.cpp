@@ -9,6 +9,8 @@
 #include "CommandLine.h"
 #include "resource.h"
 
+#include <algorithm>
+
 using plat::Align;
 using plat::Bounds;
 
@@ -311,6 +313,8 @@ std::string CompletionMessage(const RunResult& result, const std::string& logFil
     };
     std::string what;
     if (result.failedCopies) what += count(result.failedCopies, "file", "files") + " could not be copied.\r";
+    if (result.missingFolders)
+        what += count(result.missingFolders, "payload folder was", "payload folders were") + " not found.\r";
     if (result.failedShortcuts)
         what += count(result.failedShortcuts, "shortcut", "shortcuts") + " could not be made.\r";
     if (result.leftOut)
@@ -338,6 +342,7 @@ void TFSetup::sbGoClick() {
     viewTailFrom_ = 0;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
+    run.onGroupFolderResolved = [this](const std::string& folder) { eProgramGroup.SetFieldText(folder); };
     run.confirmReplace = [this](const std::string& folder, const std::string& names) {
         if (confirmReplace) return confirmReplace(folder, names);
         if (options_.mode != RunMode::Window) return false; // nobody to ask
@@ -400,7 +405,12 @@ void TFSetup::ShowCompleted(const std::string& message) {
     for (plat::Control* c : std::initializer_list<plat::Control*>{&sbCancel, &sbGo, &cbStartWithWindows, &cbDoDesktop,
                                                                   &pAdvanced, &sbAdvanced})
         c->SetVisible(false);
-    sbClose.SetVisible(true);
-    sbRunAndClose.SetVisible(true);
     lIntro.SetCaption(message);
+    // A long message (errors, a deep install folder) would reach the
+    // buttons: they move down below it, at most to where Go was.
+    const int below = std::clamp(lIntro.Layout().y + lIntro.Layout().h + 4, sbClose.Layout().y, sbGo.Layout().y);
+    for (plat::Control* b : std::initializer_list<plat::Control*>{&sbRunAndClose, &sbClose}) {
+        b->MoveTo(b->Layout().x, below);
+        b->SetVisible(true);
+    }
 }

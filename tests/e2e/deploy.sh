@@ -58,12 +58,39 @@ check_code both-modes 1639 --passive --destination "$(inst_w a)"
 check_code no-value 1639 --destination "$(inst_w a)" --log
 check_code bad-folder 1603 --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\blocker\\inst" --log "$ROOT_W\\bad-folder.log"
 [ "$(messages "$ROOT_U/bad-folder.log" | tail -1)" = "Install Terminated!" ] || fail "bad-folder: --log lacks Install Terminated!"
+# Folder texts Windows cannot make as they stand, in either field: each run
+# ends at once with its reason, and makes nothing.
+n=0
+while IFS='|' read -r option text why; do
+    n=$((n + 1))
+    if [ "$option" = --destination ]; then
+        args=(--destination "$text" "${NO_LINKS[@]}")
+    else
+        args=(--destination "$(inst_w "text$n")" --group "$text" --no-desktop --no-startup)
+    fi
+    check_code "folder-text-$n" 1603 --sourcepath "$ROOT_W\\pac" "${args[@]}"
+    tr -d '\r' <"$SHOTS/folder-text-$n.err" | grep -qxF -- "$why" ||
+        fail "folder-text-$n ($option $text): standard error: $(cat "$SHOTS/folder-text-$n.err")"
+    [ ! -e "$(inst_u "text$n")" ] && [ ! -e "$ROOT_U/colon v6" ] && [ ! -e "$ROOT_U/menu" ] ||
+        fail "folder-text-$n ($option $text): a folder was made"
+done <<'CASES'
+--destination|C:\e2e-deploy\colon v6:beta|Could not create C:\e2e-deploy\colon v6:beta\ - Install Terminated!
+--destination|C:\e2e-deploy\colon v6:|Could not create C:\e2e-deploy\colon v6:\ - Install Terminated!
+--destination|C:|Will not install into the root of a drive: C:\ - Install Terminated!
+--destination|\\?\C:|Will not install into the root of a drive: C:\ - Install Terminated!
+--destination|\\server|Could not create \\server\ - Install Terminated!
+--destination|\\server\share|Will not install into the root of a drive: \\server\share\ - Install Terminated!
+--group|C:\e2e-deploy\menu v6:beta|Could not create C:\e2e-deploy\menu v6:beta\ - Install Terminated!
+--group|C:\e2e-deploy\menu:|Could not create C:\e2e-deploy\menu:\ - Install Terminated!
+--group|\\server|Could not create \\server\ - Install Terminated!
+--group|C:|Will not use this folder as the program group: C:\
+CASES
 check_code partial-payload 1603 --sourcepath "$ROOT_W\\partial" --destination "$(inst_w partial)"
 [ "$(messages "$(inst_u partial)/install.log" | tail -1)" = "Finished Install" ] || fail "partial-payload: did not finish"
 # A payload without one of its folders is incomplete.
 mkdir -p "$ROOT_U/nosounds" && cp -r "$ROOT_U/pac/." "$ROOT_U/nosounds/" && rm -r "$ROOT_U/nosounds/sounds"
-check_code no-sounds 1603 --sourcepath "$ROOT_W\\nosounds" --destination "$(inst_w nosounds)" "${NO_LINKS[@]}"
-grep -qF "sounds" "$SHOTS/no-sounds.err" || grep -qF "could not be copied" "$SHOTS/no-sounds.err" ||
+check_code no-sounds 1603 --sourcepath "$ROOT_W\\nosounds" --destination "$(inst_w nosounds-inst)" "${NO_LINKS[@]}"
+grep -qF "1 payload folder(s) not found" "$SHOTS/no-sounds.err" && ! grep -qF "could not be copied" "$SHOTS/no-sounds.err" ||
     fail "no-sounds: standard error: $(cat "$SHOTS/no-sounds.err")"
 # A group on a drive that does not exist: its shortcuts are not made, and
 # the script names none of them.

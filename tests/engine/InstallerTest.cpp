@@ -146,11 +146,12 @@ TEST_F(InstallerFixture, InstallFolderOfEmptyOrMissingPayloadFolder) {
     EXPECT_TRUE(inst.InstallFolder("missing\\", false));
     EXPECT_TRUE(PathExists(Dst("empty")));
     EXPECT_TRUE(PathExists(Dst("missing")));
-    // An empty folder is no fault; a missing one is a failed copy.
+    // An empty folder is no fault; a missing one is counted as missing, not as a file.
     EXPECT_EQ((StringList{"Copying Path empty\\", "Copying Path missing\\",
                           "Copying Path missing\\ FAILED! " + Src("missing\\") + " not found"}),
               log);
-    EXPECT_EQ((StringList{"Could not create file: " + Dst("missing\\") + " (not in the payload)"}), inst.Errors);
+    EXPECT_TRUE(inst.Errors.empty()) << inst.Errors[0];
+    EXPECT_EQ((StringList{Src("missing\\")}), inst.MissingFolders);
     EXPECT_EQ((StringList{Rmdir(Dst("empty\\")), Rmdir(Dst("missing\\"))}), inst.UninstallLines);
 }
 

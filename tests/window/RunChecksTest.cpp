@@ -7,6 +7,7 @@
 #include "setup/InstallRun.h"
 #include "setup/SetupMain.h"
 
+#include <algorithm>
 #include <thread>
 
 using plat::StringList;
@@ -335,4 +336,176 @@ TEST_F(WindowFixture, AMainWindowThatCannotBeCreatedGivesTheErrorBoxAndAFailureC
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ(0u, errors[0].rfind("Cannot create window TvForm", 0)) << errors[0];
     EXPECT_EQ(app->Title(), captions.at(0));
+}
+
+TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated) {
+    struct Case {
+        std::string text, why;
+        bool box; // refusals of a root come in a box as well
+    };
+    const Case installCases[] = {
+        {t / "Tempovar v6:beta", "Could not create " + t / "Tempovar v6:beta\\", false},
+        {t / "Tempovar:", "Could not create " + t / "Tempovar:\\", false},
+        {"\"" + t / "Tempovar v6:beta\"", "Could not create " + t / "Tempovar v6:beta\\", false},
+        {t / "Tempovar \\v6", "Could not create " + t / "Tempovar \\v6\\", false}, // Windows would drop the blank
+        {t / "a?b", "Could not create " + t / "a?b\\", false},
+        {"\\\\server", "Could not create \\\\server\\", false},
+        {"C:", "Will not install into the root of a drive: C:\\", false},
+        {"\\\\?\\C:", "Will not install into the root of a drive: C:\\", false},
+        {"\\\\server\\share\\", "Will not install into the root of a drive: \\\\server\\share\\", false},
+    };
+    const Case groupCases[] = {
+        {t / "Menu v6:beta", "Could not create " + t / "Menu v6:beta\\", false},
+        {"\"" + t / "Menu:\"", "Could not create " + t / "Menu:\\", false},
+        {t / "Menu|x", "Could not create " + t / "Menu|x\\", false},
+        {"\\\\server", "Could not create \\\\server\\", false},
+        {"C:", "Will not use this folder as the program group: C:\\", true},
+        {"\\\\?\\C:", "Will not use this folder as the program group: C:\\", true},
+        {"\\\\server\\share\\", "Will not use this folder as the program group: \\\\server\\share\\", true},
+    };
+    auto check = [&](TFSetup& f, const Case& c) {
+        f.sbGo.Click();
+        EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.text;
+        EXPECT_EQ(c.box ? StringList{c.why + "."} : StringList{}, errors) << c.text;
+        EXPECT_EQ(State::Initial, f.CurrentState()) << c.text;
+        EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << c.text;
+        for (const char* made : {"inst", "Tempovar v6", "Tempovar", "Tempovar ", "Menu v6", "Menu", "a"})
+            EXPECT_FALSE(PathExists(t / made)) << c.text << ": made " << made;
+        EXPECT_FALSE(PathExists(group)) << c.text;
+        errors.clear();
+    };
+    // A refused run leaves Go available: one window tries every text.
+    TFSetup& w = OpenForRun();
+    for (const auto& c : installCases) {
+        w.eInstallPath.SetFieldText(c.text);
+        check(w, c);
+    }
+    w.eInstallPath.SetFieldText(inst);
+    for (const auto& c : groupCases) {
+        w.eProgramGroup.SetFieldText(c.text);
+        check(w, c);
+    }
+    // A path pasted with its quotes installs where it names, and the
+    // fields show it without them; a blank at the end goes, as Windows
+    // drops it.
+    TFSetup& f = OpenForRun();
+    f.eInstallPath.SetFieldText("\"" + inst + "\"");
+    f.eProgramGroup.SetFieldText("\"" + plat::ExcludeTrailingSeparator(group) + " \"");
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_EQ(inst, f.eInstallPath.FieldText());
+    EXPECT_EQ(plat::ExcludeTrailingSeparator(group), f.eProgramGroup.FieldText());
+    EXPECT_TRUE(PathExists(group + "Tempovar.lnk"));
+    EXPECT_EQ(Del(inst + "tempovar.exe"), plat::LoadLinesFromFile(inst + "uninstall.bat").at(4));
+}
+
+TEST_F(RunFixture, ARelativeGroupIsTakenFromTheCurrentFolderLikeTheInstallFolder) {
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(t.path().c_str());
+    TFSetup& f = Open({"--sourcepath", pac, "--destination", inst});
+    f.eProgramGroup.SetFieldText("Menu\\Tempovar");
+    f.sbGo.Click();
+    SetCurrentDirectoryA(saved);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const std::string absolute = t / "Menu\\Tempovar\\";
+    EXPECT_EQ(t / "Menu\\Tempovar", f.eProgramGroup.FieldText());
+    EXPECT_TRUE(PathExists(absolute + "Tempovar.lnk"));
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    EXPECT_NE(script.end(), std::find(script.begin(), script.end(), Del(absolute + "Tempovar.lnk")));
+    EXPECT_NE(script.end(), std::find(script.begin(), script.end(), Rmdir(absolute)));
+    EXPECT_EQ(script.end(), std::find(script.begin(), script.end(), Rmdir("Menu\\Tempovar\\")));
+}
+
+TEST_F(RunFixture, ReadOnlyLeftoversOfEarlierRunsAreRemoved) {
+    OpenForRun().sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    // An earlier version's temporary, this version's, one in the staging
+    // folder, all read-only; and a file of the user's with a like name.
+    CreateDirectoryA((inst + ".~tv").c_str(), nullptr);
+    const std::string leftovers[] = {"tempovar.exe.~tv", ".Readme.txt.~tv", "map\\.map.dat.~tv", ".~tv\\copy-7.~tv"};
+    for (const auto& l : leftovers) {
+        WriteText(inst + l, "left over");
+        SetFileAttributesA((inst + l).c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    WriteText(inst + "notes.~tv", "the user's");
+    errors.clear();
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    const StringList log = LogMessages();
+    for (const auto& l : leftovers) {
+        EXPECT_FALSE(PathExists(inst + l)) << l;
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Deleting File: " + l + "  OK")) << l;
+    }
+    EXPECT_EQ("the user's", ReadText(inst + "notes.~tv"));
+    EXPECT_FALSE(PathExists(inst + ".~tv")) << "the staging folder goes when the run ends";
+}
+
+TEST_F(RunFixture, PathsUpToWindowsOwnLimitInstallAndAreReplaced) {
+    // The install folder's longest planned file, map\<name>, at 259
+    // characters (Windows' limit) and at 260.
+    std::string folder = t / "deep-";
+    folder += std::string(200 - folder.size(), 'd');
+    inst = folder + "\\";
+    const std::string name = std::string(259 - inst.size() - 4 - 4, 'n') + ".dat";
+    WriteText(pac + "map\\" + name, "long v1");
+    ASSERT_EQ(259u, (inst + "map\\" + name).size());
+    for (const char* version : {"long v1", "long v2"}) {
+        WriteText(pac + "map\\" + name, version);
+        errors.clear();
+        TFSetup& f = OpenForRun();
+        f.sbGo.Click();
+        ASSERT_TRUE(errors.empty()) << errors[0];
+        EXPECT_EQ(ExitCode::Success, f.ExitCode()) << version;
+        EXPECT_EQ(version, ReadText(inst + "map\\" + name));
+    }
+    WriteText(pac + "map\\x" + name, "one more");
+    errors.clear();
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    const std::string over = inst + "map\\x" + name;
+    ASSERT_EQ(260u, over.size());
+    EXPECT_EQ((StringList{"Starting Install", "Path too long for Windows: " + over, "Install Terminated!"}),
+              LogMessages());
+    EXPECT_EQ(ExitCode::Failure, f.ExitCode());
+    EXPECT_EQ("long v2", ReadText(inst + "map\\" + name)) << "nothing changed";
+}
+
+TEST_F(RunFixture, LongFolderTextsAndMessagesFitTheWindow) {
+    // A field shows the end of a path longer than itself: the folder it names.
+    TFSetup& f = OpenForRun();
+    const std::string longGroup = group + std::string(60, 'g') + "\\End";
+    f.eProgramGroup.SetFieldText(longGroup);
+    const HWND edit = f.eProgramGroup.EditHwnd();
+    RECT client;
+    GetClientRect(edit, &client);
+    const LRESULT last = SendMessageA(edit, EM_POSFROMCHAR, longGroup.size() - 1, 0);
+    EXPECT_GT(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the start scrolled out of view";
+    EXPECT_GE(static_cast<short>(LOWORD(last)), 0);
+    EXPECT_LT(static_cast<short>(LOWORD(last)), client.right) << "the last character in view";
+
+    // Errors and a deep install folder make a long completion message: the
+    // buttons go below it, inside their panel.
+    DeleteFileA((pac + "tvlib.dll").c_str());
+    RemoveTree(pac + "sounds");
+    std::string deep = t / "deep";
+    while (deep.size() < 231) deep += " folder";
+    inst = deep + "\\";
+    group = "Q:\\Menu\\"; // a drive that is not there: no shortcut can be made
+    errors.clear();
+    TFSetup& g = OpenForRun();
+    g.sbGo.Click();
+    ASSERT_EQ(State::Completed, g.CurrentState());
+    RECT text, run, quit, area;
+    GetWindowRect(g.lIntro.hwnd(), &text);
+    GetWindowRect(g.sbRunAndClose.hwnd(), &run);
+    GetWindowRect(g.sbClose.hwnd(), &quit);
+    GetWindowRect(g.pControlArea.hwnd(), &area);
+    EXPECT_GE(text.bottom - text.top, 104) << "down to where the buttons stand: " << g.lIntro.Text();
+    EXPECT_LE(text.bottom, run.top) << g.lIntro.Text();
+    EXPECT_EQ(run.top, quit.top);
+    EXPECT_LE(run.bottom, area.bottom);
 }

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+// Folder texts as users type or paste them into a field or a command line.
+
+// The text without the pair of double quotes around it that Explorer's
+// "Copy as path" adds; any other text unchanged.
+std::string WithoutQuotes(const std::string& text);
+
+// Whether an absolute folder path (no device prefix) names a folder Windows
+// makes under that very name: a drive ("C:\") or a share ("\\server\share\")
+// and below it names without the characters Windows refuses, none ending in
+// a blank or a dot (Windows would drop it and make another folder), none a
+// device name such as NUL or COM1.
+bool IsUsableFolderPath(const std::string& path);
