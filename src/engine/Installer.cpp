@@ -68,6 +68,10 @@ std::vector<ScriptEntry> ReadUninstallLine(const std::string& line) {
     return entries;
 }
 
+void TInstaller::Note(const std::vector<RecordItem>& items) {
+    if (Record) Record->Add(items);
+}
+
 TInstaller::TInstaller(const std::string& sourcePath, const std::string& installPath)
     : SourcePath(sourcePath), InstallPath(installPath), CopyThreads(CopyPool::DefaultThreads()) {}
 
@@ -86,8 +90,9 @@ bool TInstaller::DeleteInstalledFile(const std::string& name) {
 bool TInstaller::MoveInstalledFile(const std::string& name, const std::string& subFolder) {
     Log("Moving File: " + name + " to " + subFolder + name);
     if (!plat::FileExists(InstallPath + name)) return false;
-    if (!plat::FolderExists(InstallPath + subFolder)) plat::CreateFolderChain(InstallPath + subFolder);
     const std::string target = InstallPath + subFolder + name;
+    Note({{RecordItem::Kind::Folder, InstallPath + subFolder, ""}, {RecordItem::Kind::File, target, ""}});
+    if (!plat::FolderExists(InstallPath + subFolder)) plat::CreateFolderChain(InstallPath + subFolder);
     // A rename needs no space and cannot leave a half-written file; a copy
     // is the fallback, for a sub-folder on another volume.
     const bool renamed = plat::RenameReplacing(InstallPath + name, target);
@@ -135,6 +140,7 @@ void TInstaller::AddScriptLine(const std::optional<std::string>& line, const std
 bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
     // One copy on a worker as well: the caller's thread stays free to wait
     // and answer its messages meanwhile.
+    Note({{RecordItem::Kind::File, InstallPath + name, ""}});
     CopyPool::Job job{SourcePath + name, InstallPath + name, keepExisting};
     job.knownToExist = keepExisting && GetFileAttributesA(job.to.c_str()) != INVALID_FILE_ATTRIBUTES;
     CopyPool pool({job}, CopyThreads ? 1 : 0, Staging);
@@ -165,6 +171,11 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     std::vector<TreeEntry> tree;
     ListTree(SourcePath + subFolder, tree);
     const bool inPayload = plat::FolderExists(SourcePath + subFolder); // before the target is made: they may be one
+    std::vector<RecordItem> made{{RecordItem::Kind::Folder, InstallPath + subFolder, ""}};
+    for (const auto& e : tree)
+        made.push_back({e.isFolder ? RecordItem::Kind::Folder : RecordItem::Kind::File,
+                        InstallPath + subFolder + e.relativePath + (e.isFolder ? "\\" : ""), ""});
+    Note(made);
     plat::CreateFolderChain(InstallPath + subFolder);
     Log("Copying Path " + subFolder);
     if (!inPayload) {
@@ -239,15 +250,16 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
 bool TInstaller::CreateShortcut(const std::string& folder, const std::string& subFolder, const std::string& linkName,
                                 const std::string& target, const std::string& description) {
     const std::string targetPath = InstallPath + subFolder + target;
-    // A shortcut of the same name that leads elsewhere is another
+    // A shortcut of the same name that no install of ours made is another
     // program's: it stays as it is, and the uninstall leaves it alone.
     if (plat::FileExists(folder + linkName)) {
         const std::string current = plat::ReadShellLinkTarget(folder + linkName);
-        if (!current.empty() && !StartsWithNoCase(current, InstallPath)) {
-            Log("Keeping Shortcut: " + folder + linkName + " leads to " + current);
+        if (!OwnShortcut(folder + linkName, current)) {
+            Log("Keeping Shortcut: " + folder + linkName + " leads to " + (current.empty() ? "no file" : current));
             return false;
         }
     }
+    Note({{RecordItem::Kind::Link, folder + linkName, targetPath}});
     CreateLink(folder + linkName, targetPath, description, "", InstallPath + subFolder, 0, targetPath, 0);
     // A link the shell could not write leaves no file and no script line.
     if (!plat::FileExists(folder + linkName)) {
@@ -256,6 +268,27 @@ bool TInstaller::CreateShortcut(const std::string& folder, const std::string& su
         return false;
     }
     AddUninstallDel(folder + linkName);
+    return true;
+}
+
+bool TInstaller::OwnShortcut(const std::string& link, const std::string& current) {
+    if (!Record) return !current.empty() && StartsWithNoCase(current, InstallPath); // nothing recorded: by its target
+    if (Record->Find(RecordItem::Kind::Link, link)) return true;
+    // Made for another install, the one its target lies in: moving, this
+    // install takes it over, and that install's uninstall no longer removes it.
+    const std::string other = plat::ParentFolder(current);
+    if (other.empty() || SamePath(other, InstallPath)) return false;
+    InstallRecord theirs(other);
+    const RecordItem* item = theirs.Find(RecordItem::Kind::Link, link);
+    if (!theirs.Found() || !item || !SamePath(item->target, current)) return false;
+    theirs.Remove(RecordItem::Kind::Link, link);
+    const std::string script = other + "uninstall.bat";
+    if (const auto line = UninstallDelLine(link); line && plat::FileExists(script)) {
+        plat::StringList lines = plat::LoadLinesFromFile(script, plat::CodePage::Console);
+        lines.erase(std::remove(lines.begin(), lines.end(), *line), lines.end());
+        plat::SaveLinesToFile(lines, script, plat::CodePage::Console);
+    }
+    Log("Taking over Shortcut: " + link + " from " + other);
     return true;
 }
 
@@ -282,11 +315,14 @@ void TInstaller::WriteUninstaller() {
         else
             AddScriptLine(command, path);
     };
+    // The record goes last of all, with the script.
+    if (Record) add(UninstallDelLine(Record->FilePath()), Record->FilePath());
     add(UninstallDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
     add(UninstallRmdirLine(InstallPath), InstallPath);
     for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
     UninstallLines.push_back(last + " & goto 2>nul & cmd /c exit 0");
     const std::string script = InstallPath + "uninstall.bat";
+    Note({{RecordItem::Kind::File, script, ""}});
     plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
     if (HasText(ProgramGroup) &&
         !CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"")) {

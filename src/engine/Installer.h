@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../platform/TextFile.h"
+#include "InstallRecord.h"
 
 // Uninstall script line for a file or folder: del "P" / rmdir "P". Every "%"
 // of the path is doubled so that cmd takes it literally. A path gives no line
@@ -58,6 +59,10 @@ public:
     std::string Staging;
     // Set when the user cancelled: copies stop after the file in hand.
     bool CancelRequested = false;
+    // The record of what installs into InstallPath made: every file, folder
+    // and shortcut goes into it before it is made, and a shortcut of the same
+    // name that no record lists is another program's. None: nothing recorded.
+    InstallRecord* Record = nullptr;
 
     void Log(const std::string& message);
     bool InstalledFileExists(const std::string& name);
@@ -76,6 +81,10 @@ public:
     void WriteUninstaller();
 
 private:
+    void Note(const std::vector<RecordItem>& items);
+    // Whether an existing shortcut is ours to replace: this install's record
+    // lists it, or another install's does (it moves to this one).
+    bool OwnShortcut(const std::string& link, const std::string& current);
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);
     bool CopyIn(const std::string& name, bool keepExisting);

@@ -1,5 +1,9 @@
 #include "UpgradeUtils55.h"
 
+#include "../platform/FileSystem.h"
+
+#include <algorithm>
+
 namespace {
 
 const char* const kObsolete[] = {"help.pdf",     "Uninst.isu",   "tvdst.tvd",   "tvzones.tvd",
@@ -12,6 +16,16 @@ const char* const kMoved[] = {"location.tvd", "tempovar.conf", "tvclocks.tvd",  
 const char kDataFolder[] = "data\\";
 
 } // namespace
+
+bool IsInstall55(const std::string& installFolder) {
+    auto there = [&](const char* name) {
+        const std::string n = name;
+        return (n == "Uninst.isu" || n.size() > 4 && n.compare(n.size() - 4, 4, ".tvd") == 0) &&
+               plat::FileExists(installFolder + n);
+    };
+    return std::any_of(std::begin(kObsolete), std::end(kObsolete), there) ||
+           std::any_of(std::begin(kMoved), std::end(kMoved), there);
+}
 
 std::vector<std::string> UpgradeTouchedFiles55() {
     std::vector<std::string> names(std::begin(kObsolete), std::end(kObsolete));

@@ -19,6 +19,8 @@ std::wstring Widen(const std::string& text, UINT codePage = CP_ACP) {
 
 } // namespace
 
+std::string AnsiFromUtf8(const std::string& utf8) { return AnsiPath(Widen(utf8, CP_UTF8)); }
+
 bool ToCodePage(const std::string& ansi, UINT codePage, std::string& out) {
     out.clear();
     if (ansi.empty()) return true;

@@ -17,6 +17,9 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
 // The ANSI text in another code page; false when a character has no exact
 // equivalent there.
 bool ToCodePage(const std::string& ansi, unsigned codePage, std::string& out);
+// UTF-8 text in the ANSI code page; a path whose characters ANSI lacks in
+// its short (8.3) form, as AnsiPath gives it.
+std::string AnsiFromUtf8(const std::string& utf8);
 // True when the ANSI text can be written exactly in the console code page.
 bool FitsConsoleCodePage(const std::string& ansi);
 // Reads a text file into lines split at CR LF (or LF); a final line break

@@ -1,6 +1,7 @@
 #include "InstallRun.h"
 
 #include "../engine/FolderText.h"
+#include "../engine/InstallRecord.h"
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
@@ -11,6 +12,7 @@
 #include "Version.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const char* const kRunMutexName = "Global\\OrvanneWorks.Tempovar.SetupRun";
 const char* const kAppsEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar";
@@ -60,9 +62,9 @@ std::string RemoveAppsEntryLine(bool allUsers) {
     return "reg delete \"" + plat::RegistryPath(AppsEntryRoot(allUsers), kAppsEntryKey) + "\" /f /reg:32 >nul 2>&1";
 }
 
-bool RecordedFolder(const std::vector<ScriptEntry>& script, const std::string& folder) {
-    for (const auto& e : script)
-        if (e.isFolder && SamePath(AddTrailingSlash(e.path), folder)) return true;
+bool RecordedFolder(const std::vector<RecordItem>& record, const std::string& folder) {
+    for (const auto& e : record)
+        if (e.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(e.path), folder)) return true;
     return false;
 }
 
@@ -154,26 +156,8 @@ void InstallRun::Waiting() const {
 
 std::string InstallRun::StartupFolder() const { return AddTrailingSlash(GetStartupFolder(choices_.allUsers)); }
 
-InstallRun::EarlierScript InstallRun::ReadEarlierScript() const {
-    EarlierScript earlier;
-    const std::string script = in_.InstallPath + "uninstall.bat";
-    if (!plat::FileExists(script)) return earlier;
-    plat::StringList lines;
-    try {
-        lines = plat::LoadLinesFromFile(script, plat::CodePage::Console);
-    } catch (const std::exception&) {
-        return earlier; // unreadable: as if there were none
-    }
-    const std::string removeEntry = RemoveAppsEntryLine(choices_.allUsers);
-    for (const auto& line : lines) {
-        for (auto& e : ReadUninstallLine(line)) earlier.entries.push_back(std::move(e));
-        if (SamePath(line, removeEntry)) earlier.removesAppsEntry = true;
-    }
-    return earlier;
-}
-
 std::vector<std::string> InstallRun::MadeParents(const std::string& folder,
-                                                 const std::vector<ScriptEntry>& earlier) const {
+                                                 const std::vector<RecordItem>& earlier) const {
     std::vector<std::string> parents;
     for (std::string parent = plat::ParentFolder(folder); !parent.empty() && !IsDriveRoot(parent);
          parent = plat::ParentFolder(parent)) {
@@ -193,24 +177,18 @@ std::vector<std::string> InstallRun::LinksThisRunMakes() const {
     return links;
 }
 
-void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier) {
-    // The default group of earlier versions lay outside Programs, where
-    // Windows 10 and 11 no longer look.
-    const std::string oldGroup = AddTrailingSlash(GetStartMenuFolder(choices_.allUsers)) + kGroupName;
-    std::vector<std::string> candidates;
-    for (const auto& e : earlier)
-        if (!e.isFolder && IsOurLinkName(e.path)) candidates.push_back(e.path);
-    for (const char* l : kGroupLinks) candidates.push_back(oldGroup + l);
-
+void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) {
     const std::vector<std::string> made = LinksThisRunMakes();
     std::vector<std::string> removed, folders;
-    for (const auto& link : candidates) {
+    for (const auto& e : earlier) {
+        if (e.kind != RecordItem::Kind::Link) continue;
+        const std::string& link = e.path;
         auto same = [&](const std::string& p) { return SamePath(p, link); };
         if (std::any_of(made.begin(), made.end(), same) || std::any_of(removed.begin(), removed.end(), same))
             continue;
-        // Only a shortcut into this install: another program's of the same
-        // name stays.
-        if (!plat::FileExists(link) || !StartsWithNoCase(plat::ReadShellLinkTarget(link), in_.InstallPath)) continue;
+        // Only while it still leads where it was made to: one put in its
+        // place since is someone else's.
+        if (!plat::FileExists(link) || !SamePath(plat::ReadShellLinkTarget(link), e.target)) continue;
         const bool ok = plat::RemoveFile(link);
         AddLog("Removing Shortcut: " + link + (ok ? "  OK" : "  FAILED"));
         if (!ok) continue;
@@ -222,11 +200,9 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
 
     // The group folders this leaves empty, and the parents installs made;
     // never a folder of the shell's own.
-    const std::string oldParent = plat::ParentFolder(oldGroup);
     const std::vector<std::string> shell = ShellFolders();
     auto ours = [&](const std::string& f) {
-        return (RecordedFolder(earlier, f) || SamePath(f, oldGroup) || SamePath(f, oldParent)) &&
-               !SamePath(f, in_.ProgramGroup) &&
+        return RecordedFolder(earlier, f) && !SamePath(f, in_.ProgramGroup) &&
                std::none_of(shell.begin(), shell.end(), [&](const std::string& s) { return SamePath(s, f); });
     };
     for (std::string folder : folders) {
@@ -235,6 +211,54 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier)
             folder = plat::ParentFolder(folder);
         }
     }
+}
+
+void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
+    TInstaller& in = in_;
+    const std::vector<RecordItem>& all = record_->Items();
+    auto key = [](const RecordItem& i) {
+        std::string k = std::to_string(static_cast<int>(i.kind)) + i.path;
+        CharLowerBuffA(k.data(), static_cast<DWORD>(k.size()));
+        return k;
+    };
+    std::unordered_set<std::string> made;
+    for (size_t k = madeFrom; k < all.size(); ++k) made.insert(key(all[k]));
+    // Removed on the script's last line, or by the uninstaller's own lines.
+    auto closing = [&](const RecordItem& i) {
+        return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + "uninstall.bat") ||
+               (HasText(in.ProgramGroup) && SamePath(i.path, in.ProgramGroup + "UnInstall Tempovar.lnk")) ||
+               SamePath(i.path, record_->FilePath()) ||
+               std::any_of(in.InstallPathParents.begin(), in.InstallPathParents.end(),
+                           [&](const std::string& p) { return SamePath(p, i.path); });
+    };
+    // Files and shortcuts first, before this run's lines; folders after every
+    // file, deepest first, before the script's closing lines.
+    plat::StringList files;
+    std::vector<std::string> folders;
+    std::vector<std::string> roots;
+    std::unordered_set<std::string> seen;
+    for (const auto& i : earlier) {
+        const std::string k = key(i);
+        if (made.count(k) || !seen.insert(k).second || closing(i)) continue;
+        switch (i.kind) {
+        case RecordItem::Kind::Entry:
+            roots.push_back(i.path);
+            break;
+        case RecordItem::Kind::Folder:
+            if (plat::FolderExists(i.path)) folders.push_back(AddTrailingSlash(i.path));
+            break;
+        default:
+            if (plat::FileExists(i.path))
+                if (const auto line = UninstallDelLine(i.path)) files.push_back(*line);
+            break;
+        }
+    }
+    in.UninstallLines.insert(in.UninstallLines.begin() + std::min<std::ptrdiff_t>(4, in.UninstallLines.size()),
+                             files.begin(), files.end());
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& f : folders) in.AddUninstallRmdir(f);
+    for (const auto& r : roots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM"));
 }
 
 void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
@@ -341,10 +365,10 @@ std::optional<std::string> InstallRun::UnsuitableGroupFolder() const {
 std::vector<std::string> InstallRun::FilesNotOurs(const PlannedPaths& planned) const {
     const std::string& inst = in_.InstallPath;
     if (!plat::FolderExists(inst)) return {}; // a new folder holds nobody's files
-    // A folder with the program, or a log or script of an earlier run, is
-    // a Tempovar install (of 5.5 too): its files are the install's.
-    for (const char* f : {"tempovar.exe", "install.log", "uninstall.bat"})
-        if (plat::FileExists(inst + f)) return {};
+    // A folder with a record is a Tempovar install, and one with the data
+    // files only 5.5 kept at its top a 5.5 one, even with its program gone:
+    // their files are the install's.
+    if (record_->Found() || IsInstall55(inst)) return {};
     std::vector<std::string> found;
     for (const auto& f : planned.files)
         if (plat::FileExists(inst + f.name)) found.push_back(inst + f.name);
@@ -461,6 +485,7 @@ RunResult InstallRun::Run() {
     leftovers_ = 0;
     if (!in.InstallPath.empty() && !IsUsableFolderPath(in.InstallPath))
         return Refuse(ExitCode::Failure, "Could not create " + in.InstallPath, false);
+    record_ = std::make_unique<InstallRecord>(in.InstallPath);
     if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
         !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
         return Refuse(ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false);
@@ -505,16 +530,31 @@ RunResult InstallRun::Run() {
     // An empty group field names no folder: stop before anything is made.
     if (choices_.doProgramGroup && choices_.groupFolder.empty()) throw plat::PlatformError("Unable to create directory");
 
-    // What earlier runs made, read before this run replaces their script.
-    const EarlierScript earlier = ReadEarlierScript();
-    in.InstallPathParents = MadeParents(in.InstallPath, earlier.entries);
+    // What earlier runs made, as they left it.
+    const std::vector<RecordItem> earlier = record_->Items();
+    in.InstallPathParents = MadeParents(in.InstallPath, earlier);
     RunResult result;
     if (!in.CheckInstallPath()) return result;
+    // From here on everything made is recorded first.
+    const size_t madeFrom = earlier.size();
+    struct Recording {
+        TInstaller& in;
+        ~Recording() { in.Record = nullptr; }
+    } recording{in};
+    in.Record = record_.get();
+    {
+        std::vector<RecordItem> parents;
+        for (const auto& p : in.InstallPathParents) parents.push_back({RecordItem::Kind::Folder, p, ""});
+        record_->Add(parents);
+    }
 
     in.ProgramGroupParents.clear();
     if (choices_.doProgramGroup) {
         const std::string& group = choices_.groupFolder;
-        in.ProgramGroupParents = MadeParents(AddTrailingSlash(group), earlier.entries);
+        in.ProgramGroupParents = MadeParents(AddTrailingSlash(group), earlier);
+        std::vector<RecordItem> folders{{RecordItem::Kind::Folder, AddTrailingSlash(group), ""}};
+        for (const auto& p : in.ProgramGroupParents) folders.push_back({RecordItem::Kind::Folder, p, ""});
+        record_->Add(folders);
         const bool made = plat::CreateFolderChain(group);
         in.ProgramGroup = AddTrailingSlash(group);
         AddLog("Program Group: " + in.ProgramGroup);
@@ -540,7 +580,7 @@ RunResult InstallRun::Run() {
         SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
         in.Staging = staging;
     }
-    RemoveEarlierShortcuts(earlier.entries);
+    RemoveEarlierShortcuts(earlier);
 
     // A cancel ends the run after the file in hand; what was done so far
     // still gets its uninstaller and its log.
@@ -557,10 +597,17 @@ RunResult InstallRun::Run() {
     const bool cancelled = in.CancelRequested;
     AddLog(kSeparator);
     AddLog("Creating Un-Installer");
+    record_->Add({RecordItem::Kind::File, in.InstallPath + "install.log", ""});
     in.AddUninstallDel(in.InstallPath + "install.log");
-    // An entry an earlier run wrote stays until the uninstall as well.
     const bool writeEntry = choices_.registerEntry && !cancelled;
-    if (writeEntry || earlier.removesAppsEntry) in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers));
+    const std::string root = choices_.allUsers ? "HKLM" : "HKCU";
+    if (writeEntry) {
+        record_->Add({RecordItem::Kind::Entry, root, ""});
+        in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers));
+    }
+    // What earlier runs made and this one did not make again: the uninstall
+    // removes everything every run made, also after a cancel.
+    AddEarlierScriptLines(earlier, madeFrom);
     in.WriteUninstaller();
     if (writeEntry) {
         try {
@@ -577,6 +624,7 @@ RunResult InstallRun::Run() {
     AddLog(cancelled ? "Install Cancelled" : "Finished Install");
 
     plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
+    record_->Compact();
     result.failedCopies = in.Errors.size() - errorsBefore;
     result.missingFolders = in.MissingFolders.size() - missingBefore;
     result.failedShortcuts = in.ShortcutErrors.size() - shortcutErrorsBefore;

@@ -104,18 +104,15 @@ private:
     // A planned folder or file that leads out of the install folder.
     std::optional<std::string> LinkOutOfInstall(const PlannedPaths& planned) const;
     std::string StartupFolder() const;
-    // What the script of an earlier run in this install folder removes.
-    struct EarlierScript {
-        std::vector<ScriptEntry> entries;
-        bool removesAppsEntry = false;
-    };
-    EarlierScript ReadEarlierScript() const;
-    // The parents of folder that installs made: missing now, or removed by
-    // the earlier script (innermost first).
-    std::vector<std::string> MadeParents(const std::string& folder, const std::vector<ScriptEntry>& earlier) const;
-    // Shortcuts of this program that earlier runs made and this one does
-    // not, and the earlier default program group.
-    void RemoveEarlierShortcuts(const std::vector<ScriptEntry>& earlier);
+    // The parents of folder that installs made: missing now, or recorded
+    // (innermost first).
+    std::vector<std::string> MadeParents(const std::string& folder, const std::vector<RecordItem>& earlier) const;
+    // Shortcuts earlier runs made and this one does not, with the folders
+    // they leave empty.
+    void RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier);
+    // Script lines for what earlier runs made that still exists and this
+    // run did not make (the record's items from madeFrom on).
+    void AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom);
     std::vector<std::string> LinksThisRunMakes() const;
     // Temporary copies an interrupted run left beside the planned files.
     void RemoveTemporaries(const PlannedPaths& planned);
@@ -135,6 +132,7 @@ private:
     std::string timeSeparator_;
     plat::StringList lines_;
     size_t leftovers_ = 0;
+    std::unique_ptr<InstallRecord> record_;
 };
 
 // One log line: the local time, ":  " and the message.

@@ -85,8 +85,8 @@ done <<'CASES'
 --group|\\server|Could not create \\server\ - Install Terminated!
 --group|C:|Will not use this folder as the program group: C:\
 CASES
-check_code partial-payload 1603 --sourcepath "$ROOT_W\\partial" --destination "$(inst_w partial)"
-[ "$(messages "$(inst_u partial)/install.log" | tail -1)" = "Finished Install" ] || fail "partial-payload: did not finish"
+check_code partial-payload 1603 --sourcepath "$ROOT_W\\partial" --destination "$(inst_w partial-inst)"
+[ "$(messages "$(inst_u partial-inst)/install.log" | tail -1)" = "Finished Install" ] || fail "partial-payload: did not finish"
 # A payload without one of its folders is incomplete.
 mkdir -p "$ROOT_U/nosounds" && cp -r "$ROOT_U/pac/." "$ROOT_U/nosounds/" && rm -r "$ROOT_U/nosounds/sounds"
 check_code no-sounds 1603 --sourcepath "$ROOT_W\\nosounds" --destination "$(inst_w nosounds-inst)" "${NO_LINKS[@]}"

@@ -42,7 +42,7 @@ mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
 group_parent_w="C:\\users\\$USER_NAME\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Orvanne\\"
 [ "${script[35]}" = "rmdir \"${group_parent_w}Tempovar\\\"" ] || fail "line 36: ${script[35]}"
 [ "${script[36]}" = "rmdir \"${group_parent_w}\"" ] || fail "line 37: ${script[36]}"
-[ "${script[37]}" = "cd /d \"%TEMP%\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul & cmd /c exit 0" ] ||
+[ "${script[37]}" = "cd /d \"%TEMP%\" & del \"${INST_W}install.rec\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul & cmd /c exit 0" ] ||
     fail "line 38: ${script[37]}"
 mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[0]}" =~ ^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:\ \ Starting\ Install$ ]] || fail "first log line: ${log[0]}"

@@ -14,10 +14,11 @@ namespace runtest {
 
 inline std::string Del(const std::string& p) { return "del \"" + p + "\""; }
 inline std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
-// The script's last line: the script, the install folder and the parents
-// installs made, on one line.
+// The script's last line: the record, the script, the install folder and
+// the parents installs made, on one line.
 inline std::string LastLine(const std::string& inst, const std::vector<std::string>& parents = {}) {
-    std::string line = "cd /d \"%TEMP%\" & " + Del(inst + "uninstall.bat") + " & " + Rmdir(inst);
+    std::string line =
+        "cd /d \"%TEMP%\" & " + Del(inst + "install.rec") + " & " + Del(inst + "uninstall.bat") + " & " + Rmdir(inst);
     for (const auto& p : parents) line += " & " + Rmdir(p);
     return line + " & goto 2>nul & cmd /c exit 0";
 }

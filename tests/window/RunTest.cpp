@@ -386,7 +386,7 @@ TEST_F(RunFixture, CancelStopsAfterTheFileInHandWithAnUninstallerForWhatWasDone)
     ListTree(inst, tree);
     size_t files = 0;
     for (const auto& e : tree) {
-        if (e.isFolder || e.relativePath == "uninstall.bat") continue;
+        if (e.isFolder || e.relativePath == "uninstall.bat" || e.relativePath == "install.rec") continue;
         ++files;
         EXPECT_NE(script.end(), std::find(script.begin(), script.end(), Del(inst + e.relativePath))) << e.relativePath;
     }

@@ -1,0 +1,134 @@
+#include "InstallRecord.h"
+
+#include "../platform/FileSystem.h"
+#include "../platform/Handles.h"
+#include "../platform/PlatformError.h"
+#include "../platform/TextFile.h"
+#include "OrvString.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+const char InstallRecord::kFileName[] = "install.rec";
+
+namespace {
+
+const char kHeader[] = "Tempovar setup record 1";
+
+char KindLetter(RecordItem::Kind k) {
+    switch (k) {
+    case RecordItem::Kind::File: return 'F';
+    case RecordItem::Kind::Folder: return 'D';
+    case RecordItem::Kind::Link: return 'L';
+    case RecordItem::Kind::Entry: return 'E';
+    }
+    return '?';
+}
+
+std::string ToUtf8(const std::string& ansi) {
+    std::string out;
+    plat::ToCodePage(ansi, CP_UTF8, out);
+    return out;
+}
+
+std::string Line(const RecordItem& i) {
+    std::string line = std::string(1, KindLetter(i.kind)) + "\t" + ToUtf8(i.path);
+    if (i.kind == RecordItem::Kind::Link) line += "\t" + ToUtf8(i.target);
+    return line + "\r\n";
+}
+
+bool Parse(const std::string& line, RecordItem& item) {
+    if (line.size() < 3 || line[1] != '\t') return false;
+    switch (line[0]) {
+    case 'F': item.kind = RecordItem::Kind::File; break;
+    case 'D': item.kind = RecordItem::Kind::Folder; break;
+    case 'L': item.kind = RecordItem::Kind::Link; break;
+    case 'E': item.kind = RecordItem::Kind::Entry; break;
+    default: return false;
+    }
+    const size_t tab = line.find('\t', 2);
+    item.path = plat::AnsiFromUtf8(line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2));
+    item.target = tab == std::string::npos ? std::string() : plat::AnsiFromUtf8(line.substr(tab + 1));
+    return !item.path.empty();
+}
+
+bool Same(const RecordItem& a, RecordItem::Kind kind, const std::string& path) {
+    return a.kind == kind && SamePath(a.path, path);
+}
+
+void Append(const std::string& file, const std::string& text) {
+    plat::FileHandle f(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD n = 0;
+    if (!f || !WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size())
+        throw plat::PlatformError(plat::Format("Cannot write file %s", file.c_str()));
+}
+
+} // namespace
+
+InstallRecord::InstallRecord(const std::string& installFolder)
+    : file_(AddTrailingSlash(installFolder) + kFileName) {
+    if (installFolder.empty() || !plat::FileExists(file_)) return;
+    plat::StringList lines;
+    try {
+        lines = plat::LoadLinesFromFile(file_);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (lines.empty() || lines[0] != kHeader) return; // another program's file of that name
+    found_ = true;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        RecordItem item;
+        if (Parse(lines[i], item)) items_.push_back(std::move(item));
+    }
+}
+
+const RecordItem* InstallRecord::Find(RecordItem::Kind kind, const std::string& path) const {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+        if (Same(*it, kind, path)) return &*it;
+    return nullptr;
+}
+
+void InstallRecord::Add(const std::vector<RecordItem>& items) {
+    if (items.empty()) return;
+    std::string text;
+    if (!plat::FileExists(file_)) text = std::string(kHeader) + "\r\n";
+    for (const auto& i : items) text += Line(i);
+    Append(file_, text);
+    items_.insert(items_.end(), items.begin(), items.end());
+}
+
+void InstallRecord::Remove(RecordItem::Kind kind, const std::string& path) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const RecordItem& i) { return Same(i, kind, path); }),
+                 items_.end());
+    Save();
+}
+
+void InstallRecord::Compact() {
+    std::vector<RecordItem> kept;
+    std::unordered_set<std::string> seen;
+    for (size_t i = items_.size(); i-- > 0;) {
+        const RecordItem& item = items_[i];
+        std::string key = KindLetter(item.kind) + item.path;
+        CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
+        if (!seen.insert(std::move(key)).second) continue; // recorded again later
+        const bool there = item.kind == RecordItem::Kind::Folder ? plat::FolderExists(item.path)
+                           : item.kind == RecordItem::Kind::Entry ? true
+                                                                  : plat::FileExists(item.path);
+        if (there) kept.push_back(item);
+    }
+    std::reverse(kept.begin(), kept.end());
+    items_ = std::move(kept);
+    Save();
+}
+
+void InstallRecord::Save() {
+    plat::StringList lines{kHeader};
+    for (const auto& i : items_) {
+        std::string l = Line(i);
+        l.resize(l.size() - 2);
+        lines.push_back(std::move(l));
+    }
+    // Written whole under a temporary name and renamed into place.
+    plat::SaveLinesToFile(lines, file_);
+}

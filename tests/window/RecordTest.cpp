@@ -1,0 +1,139 @@
+// What is Tempovar's own is read from the record the installs keep, never
+// guessed from a name: another program's files and shortcuts stay, and a
+// cancelled or moved install still has an uninstaller for all it made.
+#include "RunFixture.h"
+
+#include "engine/InstallRecord.h"
+#include "platform/FileSystem.h"
+#include "setup/InstallRun.h"
+
+#include <algorithm>
+
+using plat::StringList;
+using State = TFSetup::State;
+
+namespace {
+
+bool Has(const StringList& list, const std::string& line) {
+    return std::find(list.begin(), list.end(), line) != list.end();
+}
+
+std::string LinkLines(const StringList& script) {
+    std::string links;
+    for (const auto& l : script)
+        if (l.find(".lnk\"") != std::string::npos) links += l + "\n";
+    return links;
+}
+
+} // namespace
+
+TEST_F(RunFixture, NoFileNameMakesAFolderATempovarInstall) {
+    // Another program's log, uninstaller or an empty tempovar.exe beside
+    // the user's files: the user is asked, and No keeps every byte.
+    for (const char* name : {"install.log", "uninstall.bat", "tempovar.exe", InstallRecord::kFileName}) {
+        RemoveTree(inst);
+        CreateDirectoryA(inst.c_str(), nullptr);
+        WriteText(inst + name, "");
+        WriteText(inst + "Readme.txt", "the user's own notes");
+        errors.clear();
+        TFSetup& f = OpenForRun();
+        std::string asked;
+        f.confirmReplace = [&](const std::string&, const std::string& names) {
+            asked = names;
+            return false;
+        };
+        f.sbGo.Click();
+        EXPECT_NE(std::string::npos, asked.find(inst + "Readme.txt")) << name << ": " << asked;
+        EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << name;
+        EXPECT_EQ("the user's own notes", ReadText(inst + "Readme.txt")) << name;
+        EXPECT_EQ("", ReadText(inst + name)) << name;
+    }
+}
+
+TEST_F(RunFixture, AFolderOf55IsMigratedEvenWithoutItsProgram) {
+    CreateDirectoryA(inst.c_str(), nullptr);
+    WriteText(inst + "tvclocks.tvd", "the user's clocks");
+    WriteText(inst + "Readme.txt", "5.5 readme");
+    TFSetup& f = OpenForRun();
+    f.confirmReplace = [](const std::string&, const std::string&) -> bool { throw std::logic_error("asked"); };
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    EXPECT_EQ("the user's clocks", ReadText(inst + "data\\tvclocks.tvd"));
+    EXPECT_EQ("payload Readme.txt", ReadText(inst + "Readme.txt"));
+}
+
+TEST_F(RunFixture, ACancelledReRunLeavesAnUninstallerForEverythingEveryRunMade) {
+    OpenForRun().sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const StringList full = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    // Cancelled at the first file.
+    TFSetup& f = OpenForRun();
+    f.confirmCancel = [] { return true; };
+    PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+    f.sbGo.Click();
+    ASSERT_EQ(ExitCode::UserExit, f.ExitCode());
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    for (size_t i = 4; i < full.size(); ++i) EXPECT_TRUE(Has(script, full[i])) << full[i];
+    StringList sorted = script;
+    std::sort(sorted.begin(), sorted.end());
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.end(), twice) << "no line twice: " << *twice;
+
+    // Under Wine the install folder itself stays, empty (cmd holds the
+    // script open while its last line runs).
+    RunAndWait("cmd.exe /c uninstall.bat", inst);
+    std::vector<TreeEntry> left;
+    ListTree(inst, left);
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left[0].relativePath;
+    for (const std::string& link : {group + "Tempovar.lnk", desktop + "Tempovar.lnk", startup + "Tempovar.lnk"})
+        EXPECT_FALSE(PathExists(link)) << link;
+    EXPECT_FALSE(PathExists(group));
+}
+
+TEST_F(RunFixture, ShortcutsNoRecordListsAreAnotherProgramsWhereverTheyLead) {
+    plat::CreateFolderChain(group);
+    plat::CreateFolderChain(inst + "tools");
+    WriteText(inst + "tools\\clock.exe", "another program, inside our folder");
+    CreateLink(group + "Clock Server.lnk", inst + "tools\\clock.exe", "", "", inst + "tools", 0, "", 0);
+    CreateLink(group + "Lap Timer.lnk", "", "\"advertised\"", "", "", 0, "", 0); // no file target
+    ASSERT_TRUE(PathExists(group + "Lap Timer.lnk"));
+    TFSetup& f = OpenForRun();
+    f.confirmReplace = [](const std::string&, const std::string&) { return true; };
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(inst + "tools\\clock.exe", plat::ReadShellLinkTarget(group + "Clock Server.lnk"));
+    EXPECT_EQ("", plat::ReadShellLinkTarget(group + "Lap Timer.lnk"));
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    EXPECT_FALSE(Has(script, Del(group + "Clock Server.lnk")));
+    EXPECT_FALSE(Has(script, Del(group + "Lap Timer.lnk")));
+    // The next run keeps them too.
+    TFSetup& g = OpenForRun();
+    g.sbGo.Click();
+    EXPECT_EQ(inst + "tools\\clock.exe", plat::ReadShellLinkTarget(group + "Clock Server.lnk"));
+    EXPECT_TRUE(PathExists(group + "Lap Timer.lnk"));
+}
+
+TEST_F(RunFixture, AnInstallMovedElsewhereTakesItsShortcutsAlong) {
+    OpenForRun().sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const std::string a = inst;
+    inst = t / "B\\";
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    const StringList msgs = LogMessages();
+    EXPECT_TRUE(Has(msgs, "Taking over Shortcut: " + desktop + "Tempovar.lnk from " + a));
+    for (const std::string& link : {group + "Tempovar.lnk", desktop + "Tempovar.lnk", startup + "Tempovar.lnk"}) {
+        EXPECT_EQ(inst + "tempovar.exe", plat::ReadShellLinkTarget(link)) << link;
+        EXPECT_TRUE(Has(plat::LoadLinesFromFile(inst + "uninstall.bat"), Del(link))) << link;
+    }
+    EXPECT_EQ("", LinkLines(plat::LoadLinesFromFile(a + "uninstall.bat")))
+        << "A's uninstall no longer removes B's shortcuts";
+    // Uninstalling A leaves B whole.
+    RunAndWait("cmd.exe /c uninstall.bat", a);
+    EXPECT_FALSE(PathExists(a + "tempovar.exe"));
+    for (const std::string& link : {group + "Tempovar.lnk", desktop + "Tempovar.lnk", startup + "Tempovar.lnk"})
+        EXPECT_EQ(inst + "tempovar.exe", plat::ReadShellLinkTarget(link)) << link;
+}
