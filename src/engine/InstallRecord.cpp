@@ -7,7 +7,6 @@
 #include "OrvString.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 const char InstallRecord::kFileName[] = "install.rec";
 
@@ -21,6 +20,7 @@ char KindLetter(RecordItem::Kind k) {
     case RecordItem::Kind::Folder: return 'D';
     case RecordItem::Kind::Link: return 'L';
     case RecordItem::Kind::Entry: return 'E';
+    case RecordItem::Kind::Choice: return 'C';
     }
     return '?';
 }
@@ -44,6 +44,7 @@ bool Parse(const std::string& line, RecordItem& item) {
     case 'D': item.kind = RecordItem::Kind::Folder; break;
     case 'L': item.kind = RecordItem::Kind::Link; break;
     case 'E': item.kind = RecordItem::Kind::Entry; break;
+    case 'C': item.kind = RecordItem::Kind::Choice; break;
     default: return false;
     }
     const size_t tab = line.find('\t', 2);
@@ -104,20 +105,38 @@ void InstallRecord::Remove(RecordItem::Kind kind, const std::string& path) {
     Save();
 }
 
-void InstallRecord::Compact() {
+std::string RecordKey(const RecordItem& item) {
+    std::string key = KindLetter(item.kind) + item.path;
+    CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
+std::vector<bool> LastOfEach(const std::vector<RecordItem>& items) {
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(RecordKey(items[i]), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> last(items.size(), false);
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (k + 1 == keys.size() || keys[k + 1].first != keys[k].first) last[keys[k].second] = true;
+    return last;
+}
+
+void InstallRecord::Compact(const std::function<void()>& onWait) {
+    const std::vector<bool> last = LastOfEach(items_);
     std::vector<RecordItem> kept;
-    std::unordered_set<std::string> seen;
-    for (size_t i = items_.size(); i-- > 0;) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (onWait && i % 256 == 0) onWait();
         const RecordItem& item = items_[i];
-        std::string key = KindLetter(item.kind) + item.path;
-        CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
-        if (!seen.insert(std::move(key)).second) continue; // recorded again later
-        const bool there = item.kind == RecordItem::Kind::Folder ? plat::FolderExists(item.path)
-                           : item.kind == RecordItem::Kind::Entry ? true
-                                                                  : plat::FileExists(item.path);
-        if (there) kept.push_back(item);
+        if (!last[i]) continue; // recorded again later
+        // One look at the file's attributes: a search for its name costs far
+        // more in a large folder.
+        const bool always = item.kind == RecordItem::Kind::Entry || item.kind == RecordItem::Kind::Choice;
+        const DWORD attr = always ? 0 : GetFileAttributesA(item.path.c_str());
+        const bool folder = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+        if (always || (attr != INVALID_FILE_ATTRIBUTES && folder == (item.kind == RecordItem::Kind::Folder)))
+            kept.push_back(item);
     }
-    std::reverse(kept.begin(), kept.end());
     items_ = std::move(kept);
     Save();
 }

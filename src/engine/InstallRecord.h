@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,18 @@
 // spoils a path; each item is on disk before the change it records, so a
 // killed run leaves a record of all it made.
 struct RecordItem {
-    enum class Kind { File, Folder, Link, Entry };
+    // Choice: a choice of a run that the next keeps ("all-users").
+    enum class Kind { File, Folder, Link, Entry, Choice };
     Kind kind;
-    std::string path;   // an entry's root: "HKCU" or "HKLM"
+    std::string path;   // an entry's root: "HKCU" or "HKLM"; a choice's name
     std::string target; // a link's target
 };
+
+// An item's kind and path as one text, the same for names Windows takes for
+// the same.
+std::string RecordKey(const RecordItem& item);
+// For each item, whether no later item has its key.
+std::vector<bool> LastOfEach(const std::vector<RecordItem>& items);
 
 class InstallRecord {
 public:
@@ -38,7 +46,8 @@ public:
     void Remove(RecordItem::Kind kind, const std::string& path);
     // Rewrites the file with each item once, in the order of its last
     // recording, leaving out files, folders and shortcuts that are gone.
-    void Compact();
+    // onWait, when given, is called every few hundred items.
+    void Compact(const std::function<void()>& onWait = nullptr);
 
 private:
     void Save();

@@ -141,6 +141,7 @@ bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
     // One copy on a worker as well: the caller's thread stays free to wait
     // and answer its messages meanwhile.
     Note({{RecordItem::Kind::File, InstallPath + name, ""}});
+    if (Staging.empty()) Note({{RecordItem::Kind::File, plat::TemporaryCopyName(InstallPath + name), ""}});
     CopyPool::Job job{SourcePath + name, InstallPath + name, keepExisting};
     job.knownToExist = keepExisting && GetFileAttributesA(job.to.c_str()) != INVALID_FILE_ATTRIBUTES;
     CopyPool pool({job}, CopyThreads ? 1 : 0, Staging);
@@ -172,9 +173,13 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     ListTree(SourcePath + subFolder, tree);
     const bool inPayload = plat::FolderExists(SourcePath + subFolder); // before the target is made: they may be one
     std::vector<RecordItem> made{{RecordItem::Kind::Folder, InstallPath + subFolder, ""}};
-    for (const auto& e : tree)
+    for (const auto& e : tree) {
         made.push_back({e.isFolder ? RecordItem::Kind::Folder : RecordItem::Kind::File,
                         InstallPath + subFolder + e.relativePath + (e.isFolder ? "\\" : ""), ""});
+        // Without a staging folder each copy's temporary lies beside it.
+        if (!e.isFolder && Staging.empty())
+            made.push_back({RecordItem::Kind::File, plat::TemporaryCopyName(InstallPath + subFolder + e.relativePath), ""});
+    }
     Note(made);
     plat::CreateFolderChain(InstallPath + subFolder);
     Log("Copying Path " + subFolder);

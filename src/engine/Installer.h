@@ -59,6 +59,9 @@ public:
     std::string Staging;
     // Set when the user cancelled: copies stop after the file in hand.
     bool CancelRequested = false;
+    // Whether a cancel can still stop something: not once the stages are
+    // done, when only the uninstaller and the log remain to be written.
+    bool Cancellable = false;
     // The record of what installs into InstallPath made: every file, folder
     // and shortcut goes into it before it is made, and a shortcut of the same
     // name that no record lists is another program's. None: nothing recorded.

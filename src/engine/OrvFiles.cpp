@@ -45,6 +45,43 @@ std::string GetProgramsFolder(bool allUsers) {
     return plat::SpecialFolderPath(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
 }
 
+std::vector<std::string> KnownFolders() {
+    static const int kCsidls[] = {
+        CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,  CSIDL_COMMON_DOCUMENTS,
+        CSIDL_MYMUSIC,          CSIDL_COMMON_MUSIC,            CSIDL_MYPICTURES, CSIDL_COMMON_PICTURES,
+        CSIDL_MYVIDEO,          CSIDL_COMMON_VIDEO,            CSIDL_SENDTO,    CSIDL_STARTUP,
+        CSIDL_COMMON_STARTUP,   CSIDL_STARTMENU,               CSIDL_COMMON_STARTMENU, CSIDL_PROGRAMS,
+        CSIDL_COMMON_PROGRAMS,  CSIDL_PROFILE,                 CSIDL_COMMON_APPDATA, CSIDL_APPDATA,
+        CSIDL_LOCAL_APPDATA,    CSIDL_PROGRAM_FILES,           CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
+        CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_WINDOWS,          CSIDL_SYSTEM,    CSIDL_FAVORITES,
+        CSIDL_TEMPLATES,        CSIDL_COMMON_TEMPLATES,        CSIDL_FONTS,     CSIDL_RECENT,
+    };
+    std::vector<std::string> paths;
+    for (int csidl : kCsidls) {
+        try {
+            paths.push_back(plat::SpecialFolderPath(csidl));
+        } catch (const std::exception&) {
+            // a folder this system does not have
+        }
+    }
+    const std::string downloads = plat::KnownFolderPath(FOLDERID_Downloads);
+    if (!downloads.empty()) paths.push_back(downloads);
+    // The roots of the profiles: C:\Users, and the Public profile.
+    for (int csidl : {CSIDL_PROFILE, CSIDL_COMMON_DOCUMENTS}) {
+        try {
+            paths.push_back(plat::ExcludeTrailingSeparator(plat::ParentFolder(plat::SpecialFolderPath(csidl))));
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<std::string> folders;
+    for (const auto& p : paths) {
+        if (p.empty()) continue;
+        folders.push_back(AddTrailingSlash(p));
+        folders.push_back(AddTrailingSlash(plat::FinalPath(p)));
+    }
+    return folders;
+}
+
 std::string GetStartupFolder(bool allUsers) {
     return plat::SpecialFolderPath(allUsers ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP);
 }

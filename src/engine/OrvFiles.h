@@ -22,6 +22,12 @@ std::string GetStartMenuFolder(bool allUsers);
 std::string GetStartupFolder(bool allUsers);
 // The start menu's Programs folder, the one Windows 10 and 11 list apps from.
 std::string GetProgramsFolder(bool allUsers);
+// The folders of the shell and of Windows, the user's, the Public profile's
+// and the machine's (Desktop, Documents, Downloads, Music, Pictures, Videos,
+// SendTo, Startup, Start Menu, Programs, the profile and the profiles' root,
+// ProgramData, AppData, Program Files, Windows...), those that exist, each
+// with its "\" as the shell names it and where it really leads.
+std::vector<std::string> KnownFolders();
 
 void CreateLink(const std::string& linkFile, const std::string& target, const std::string& description,
                 const std::string& arguments, const std::string& workingFolder, int32_t showCmd,

@@ -20,7 +20,7 @@ const char kDataFolder[] = "data\\";
 bool IsInstall55(const std::string& installFolder) {
     auto there = [&](const char* name) {
         const std::string n = name;
-        return (n == "Uninst.isu" || n.size() > 4 && n.compare(n.size() - 4, 4, ".tvd") == 0) &&
+        return (n == "Uninst.isu" || (n.size() > 4 && n.compare(n.size() - 4, 4, ".tvd") == 0)) &&
                plat::FileExists(installFolder + n);
     };
     return std::any_of(std::begin(kObsolete), std::end(kObsolete), there) ||

@@ -367,6 +367,13 @@ std::string SpecialFolderPath(int csidl) {
     return path;
 }
 
+std::string KnownFolderPath(const GUID& id) {
+    PWSTR raw = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &raw);
+    TaskMem path(raw);
+    return SUCCEEDED(hr) && raw ? AnsiPath(raw) : std::string();
+}
+
 static std::wstring ToWide(const std::string& s) {
     if (s.empty()) return {};
     int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

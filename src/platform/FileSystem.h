@@ -84,6 +84,9 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& pattern);
 
 // Path of a shell special folder (CSIDL_*), without a trailing "\".
 std::string SpecialFolderPath(int csidl);
+// Path of a known folder (FOLDERID_*), without a trailing "\"; empty when
+// the system has none.
+std::string KnownFolderPath(const GUID& id);
 
 struct ShellLinkArgs {
     std::string linkFile;

@@ -12,7 +12,6 @@
 #include "Version.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 const char* const kRunMutexName = "Global\\OrvanneWorks.Tempovar.SetupRun";
 const char* const kAppsEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar";
@@ -36,25 +35,25 @@ const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Edito
 const char kGroupName[] = "Orvanne\\Tempovar\\";
 // Dot-named like the temporaries: no payload folder can have this name.
 const char kStagingFolder[] = ".~tv\\";
+// The record's name of --all-users.
+const char kAllUsersChoice[] = "all-users";
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
-bool IsOurLinkName(const std::string& path) {
-    const std::string name = path.substr(path.find_last_of('\\') + 1);
-    for (const char* l : kGroupLinks)
-        if (SamePath(name, l)) return true;
+// Whether a folder is, or holds, a folder of the shell or of Windows: such a
+// folder is never an install folder or a program group, and never removed.
+bool HoldsKnownFolder(const std::string& folder, const std::vector<std::string>& known) {
+    for (const std::string& f : {AddTrailingSlash(folder), AddTrailingSlash(plat::FinalPath(folder))})
+        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return StartsWithNoCase(k, f); }))
+            return true;
     return false;
 }
 
-// The shell's own folders (the user's and the machine's), each with its "\":
-// never a program group, never removed.
-std::vector<std::string> ShellFolders() {
-    std::vector<std::string> folders;
-    for (bool all : {false, true})
-        for (const std::string& f : {GetDesktopFolder(all), GetStartMenuFolder(all), GetProgramsFolder(all),
-                                     GetStartupFolder(all)})
-            folders.push_back(AddTrailingSlash(f));
-    return folders;
+bool IsKnownFolder(const std::string& folder, const std::vector<std::string>& known) {
+    for (const std::string& f : {AddTrailingSlash(folder), AddTrailingSlash(plat::FinalPath(folder))})
+        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return SamePath(k, f); }))
+            return true;
+    return false;
 }
 
 // The script line that removes the Apps & features entry.
@@ -159,10 +158,13 @@ std::string InstallRun::StartupFolder() const { return AddTrailingSlash(GetStart
 std::vector<std::string> InstallRun::MadeParents(const std::string& folder,
                                                  const std::vector<RecordItem>& earlier) const {
     std::vector<std::string> parents;
+    const std::vector<std::string>& known = Known();
     for (std::string parent = plat::ParentFolder(folder); !parent.empty() && !IsDriveRoot(parent);
          parent = plat::ParentFolder(parent)) {
-        // Above a folder that was there before any install, nothing is ours.
+        // Above a folder that was there before any install, nothing is ours;
+        // nor is a folder of the shell, whoever made it.
         if (plat::FolderExists(parent) && !RecordedFolder(earlier, parent)) break;
+        if (IsKnownFolder(parent, known)) break;
         parents.push_back(parent);
     }
     return parents;
@@ -200,10 +202,9 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
 
     // The group folders this leaves empty, and the parents installs made;
     // never a folder of the shell's own.
-    const std::vector<std::string> shell = ShellFolders();
+    const std::vector<std::string>& known = Known();
     auto ours = [&](const std::string& f) {
-        return RecordedFolder(earlier, f) && !SamePath(f, in_.ProgramGroup) &&
-               std::none_of(shell.begin(), shell.end(), [&](const std::string& s) { return SamePath(s, f); });
+        return RecordedFolder(earlier, f) && !SamePath(f, in_.ProgramGroup) && !IsKnownFolder(f, known);
     };
     for (std::string folder : folders) {
         while (!folder.empty() && ours(folder) && plat::RemoveEmptyFolder(folder)) {
@@ -216,13 +217,9 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
 void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
     TInstaller& in = in_;
     const std::vector<RecordItem>& all = record_->Items();
-    auto key = [](const RecordItem& i) {
-        std::string k = std::to_string(static_cast<int>(i.kind)) + i.path;
-        CharLowerBuffA(k.data(), static_cast<DWORD>(k.size()));
-        return k;
-    };
-    std::unordered_set<std::string> made;
-    for (size_t k = madeFrom; k < all.size(); ++k) made.insert(key(all[k]));
+    std::vector<std::string> made;
+    for (size_t k = madeFrom; k < all.size(); ++k) made.push_back(RecordKey(all[k]));
+    std::sort(made.begin(), made.end());
     // Removed on the script's last line, or by the uninstaller's own lines.
     auto closing = [&](const RecordItem& i) {
         return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + "uninstall.bat") ||
@@ -236,21 +233,25 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
     plat::StringList files;
     std::vector<std::string> folders;
     std::vector<std::string> roots;
-    std::unordered_set<std::string> seen;
-    for (const auto& i : earlier) {
-        const std::string k = key(i);
-        if (made.count(k) || !seen.insert(k).second || closing(i)) continue;
+    const std::vector<std::string>& known = Known();
+    const std::vector<bool> last = LastOfEach(earlier);
+    for (size_t n = 0; n < earlier.size(); ++n) {
+        if (n % 256 == 255) Waiting();
+        const RecordItem& i = earlier[n];
+        if (!last[n] || std::binary_search(made.begin(), made.end(), RecordKey(i)) || closing(i)) continue;
         switch (i.kind) {
         case RecordItem::Kind::Entry:
             roots.push_back(i.path);
             break;
         case RecordItem::Kind::Folder:
-            if (plat::FolderExists(i.path)) folders.push_back(AddTrailingSlash(i.path));
+            if (plat::FolderExists(i.path) && !IsKnownFolder(i.path, known)) folders.push_back(AddTrailingSlash(i.path));
             break;
-        default:
-            if (plat::FileExists(i.path))
+        default: {
+            const DWORD attr = GetFileAttributesA(i.path.c_str());
+            if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
                 if (const auto line = UninstallDelLine(i.path)) files.push_back(*line);
             break;
+        }
         }
     }
     in.UninstallLines.insert(in.UninstallLines.begin() + std::min<std::ptrdiff_t>(4, in.UninstallLines.size()),
@@ -261,35 +262,67 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
     for (const auto& r : roots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM"));
 }
 
-void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
+void InstallRun::RemoveTemporaries(const PlannedPaths& planned, const std::vector<RecordItem>& earlier) {
     const std::string& inst = in_.InstallPath;
-    // Copies an interrupted run left in its staging folder are all ours.
-    for (const auto& e : plat::EnumerateFolder(inst + kStagingFolder + "*.~tv"))
-        if (!e.IsFolder()) RemoveLeftover(kStagingFolder + e.name);
-    // One look per folder: only the temporary name of a planned file (or the
-    // one earlier versions used, NAME.~tv) that is no planned file itself.
+    // Only what a run recorded is a leftover: its staging folder, the
+    // temporaries it made beside their files, and the NAME.~tv of earlier
+    // versions beside a file the record lists. A file or folder of the
+    // user's of such a name stays.
+    if (RecordedFolder(earlier, inst + kStagingFolder))
+        for (const auto& e : plat::EnumerateFolder(inst + kStagingFolder + "*.~tv"))
+            if (!e.IsFolder()) RemoveLeftover(kStagingFolder + e.name);
+    auto recordedFile = [&](const std::string& path) {
+        return std::any_of(earlier.begin(), earlier.end(), [&](const RecordItem& i) {
+            return i.kind == RecordItem::Kind::File && SamePath(i.path, path);
+        });
+    };
     auto isPlanned = [&](const std::string& name) {
         return std::any_of(planned.files.begin(), planned.files.end(),
                            [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
     };
+    // One look per folder of the plan.
     for (const auto& folder : planned.folders) {
         const std::vector<plat::FolderEntry> found = plat::EnumerateFolder(inst + folder + "*.~tv");
-        if (found.empty()) continue;
-        std::vector<std::string> temporaries;
-        for (const auto& f : planned.files) {
-            if (!SamePath(plat::ExtractFolder(f.name), folder)) continue;
-            temporaries.push_back(f.name + ".~tv");
-            temporaries.push_back(plat::TemporaryCopyName(inst + f.name).substr(inst.size()));
-        }
         for (const auto& e : found) {
             if (e.IsFolder()) continue;
             const std::string name = folder + e.name;
-            const bool ours = std::any_of(temporaries.begin(), temporaries.end(),
-                                          [&](const std::string& t) { return SamePath(t, name); });
+            const std::string base = name.substr(0, name.size() - 4); // NAME of NAME.~tv
+            const bool ours = recordedFile(inst + name) || (recordedFile(inst + base) && isPlanned(base));
             if (ours && !isPlanned(name)) RemoveLeftover(name);
         }
         Waiting();
     }
+}
+
+const std::vector<std::string>& InstallRun::Known() const {
+    if (!known_) known_ = KnownFolders();
+    return *known_;
+}
+
+void InstallRun::KeepEarlierChoices() {
+    bool allUsers = false, registered = false;
+    for (const auto& i : record_->Items()) {
+        if (i.kind == RecordItem::Kind::Choice && i.path == kAllUsersChoice) allUsers = true;
+        if (i.kind == RecordItem::Kind::Entry) registered = true;
+    }
+    std::string kept;
+    if (allUsers && !choices_.allUsers) {
+        choices_.allUsers = true;
+        // The group offered by default was this user's; the install's is
+        // every user's.
+        if (SamePath(AddTrailingSlash(choices_.groupFolder), DefaultProgramGroup(false, std::nullopt))) {
+            choices_.groupFolder = DefaultProgramGroup(true, std::nullopt);
+            if (onGroupFolderResolved) onGroupFolderResolved(choices_.groupFolder);
+        }
+        kept += " shortcuts for all users,";
+    }
+    if (registered && !choices_.registerEntry) {
+        choices_.registerEntry = true;
+        kept += " the Apps & features entry,";
+    }
+    if (kept.empty()) return;
+    kept.back() = '.';
+    AddLog("Keeping what the install in this folder was made with:" + kept);
 }
 
 void InstallRun::RemoveLeftover(const std::string& name) {
@@ -342,6 +375,9 @@ std::optional<std::string> InstallRun::UnsuitableInstallFolder() const {
         if (windows.size() > 1 && StartsWithNoCase(f, windows))
             return "Will not install into the Windows folder: " + folder;
     }
+    // The uninstall empties the folder and removes it.
+    if (HoldsKnownFolder(folder, Known()))
+        return "Will not install into a folder of the shell or of Windows: " + folder;
     return std::nullopt;
 }
 
@@ -353,12 +389,9 @@ std::optional<std::string> InstallRun::UnsuitableGroupFolder() const {
     const std::string real = AddTrailingSlash(plat::FinalPath(given));
     const std::string why = "Will not use this folder as the program group: " + choices_.groupFolder;
     const std::string windows = AddTrailingSlash(plat::WindowsFolder());
-    std::vector<std::string> shell = ShellFolders();
-    for (size_t i = 0, n = shell.size(); i < n; ++i) shell.push_back(plat::FinalPath(shell[i]));
-    for (const std::string& g : {given, real}) {
+    for (const std::string& g : {given, real})
         if (IsDriveRoot(g) || (windows.size() > 1 && StartsWithNoCase(g, windows))) return why;
-        if (std::any_of(shell.begin(), shell.end(), [&](const std::string& f) { return SamePath(g, f); })) return why;
-    }
+    if (HoldsKnownFolder(given, Known())) return why;
     return std::nullopt;
 }
 
@@ -453,6 +486,12 @@ RunResult InstallRun::Run() {
     TInstaller& in = in_;
     lines_.clear();
     in.OnLog = [this](const std::string& m) { AddLog(m); };
+    // A cancel can stop the run until its stages are done.
+    in.Cancellable = true;
+    struct Uncancellable {
+        TInstaller& in;
+        ~Uncancellable() { in.Cancellable = false; }
+    } uncancellable{in};
     // Each run writes a script of its own lines only, even after a run that
     // stopped at the install folder.
     in.UninstallLines.clear();
@@ -486,6 +525,7 @@ RunResult InstallRun::Run() {
     if (!in.InstallPath.empty() && !IsUsableFolderPath(in.InstallPath))
         return Refuse(ExitCode::Failure, "Could not create " + in.InstallPath, false);
     record_ = std::make_unique<InstallRecord>(in.InstallPath);
+    KeepEarlierChoices();
     if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
         !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
         return Refuse(ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false);
@@ -515,8 +555,10 @@ RunResult InstallRun::Run() {
         std::string names;
         for (size_t i = 0; i < foreign.size() && i < 3; ++i) names += (i ? ", " : "") + foreign[i];
         if (foreign.size() > 3) names += " and " + std::to_string(foreign.size() - 3) + " more";
+        // The user's No ends the run as a cancel does.
         if (!confirmReplace || !confirmReplace(in.InstallPath, names))
-            return Refuse(ExitCode::Failure, "Will not replace files that Tempovar did not install: " + names, true);
+            return Refuse(confirmReplace ? ExitCode::UserExit : ExitCode::Failure,
+                          "Will not replace files that Tempovar did not install: " + names, true);
         AddLog("Replacing files that Tempovar did not install, as the user agreed: " + names);
     }
     if (!log.empty()) {
@@ -543,9 +585,10 @@ RunResult InstallRun::Run() {
     } recording{in};
     in.Record = record_.get();
     {
-        std::vector<RecordItem> parents;
-        for (const auto& p : in.InstallPathParents) parents.push_back({RecordItem::Kind::Folder, p, ""});
-        record_->Add(parents);
+        std::vector<RecordItem> made;
+        for (const auto& p : in.InstallPathParents) made.push_back({RecordItem::Kind::Folder, p, ""});
+        if (choices_.allUsers) made.push_back({RecordItem::Kind::Choice, kAllUsersChoice, ""});
+        record_->Add(made);
     }
 
     in.ProgramGroupParents.clear();
@@ -564,21 +607,30 @@ RunResult InstallRun::Run() {
     }
     in.DesktopPath = AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
     AddLog("Desktop:       " + in.DesktopPath);
-    RemoveTemporaries(planned);
+    RemoveTemporaries(planned, earlier);
     // Copies are made in a hidden folder of the install and renamed into
-    // place; it goes when the run ends, however it ends.
+    // place; it goes when the run ends, however it ends. A folder of that
+    // name no run recorded is the user's: the copies are then made beside
+    // their files, and their temporary names recorded first.
     const std::string staging = in.InstallPath + kStagingFolder;
+    const bool stagingOurs = !plat::FolderExists(staging) || RecordedFolder(earlier, staging);
     struct Staging {
         TInstaller& in;
         std::string folder;
-        ~Staging() {
+        bool ours;
+        void End() {
             in.Staging.clear();
-            plat::RemoveEmptyFolder(folder);
+            if (ours) plat::RemoveEmptyFolder(folder);
+            ours = false;
         }
-    } stagingGuard{in, staging};
-    if (plat::CreateFolderChain(staging)) {
-        SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
-        in.Staging = staging;
+        ~Staging() { End(); }
+    } stagingGuard{in, staging, stagingOurs};
+    if (stagingOurs) {
+        record_->Add({RecordItem::Kind::Folder, staging, ""});
+        if (plat::CreateFolderChain(staging)) {
+            SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            in.Staging = staging;
+        }
     }
     RemoveEarlierShortcuts(earlier);
 
@@ -594,6 +646,8 @@ RunResult InstallRun::Run() {
     stage("Installing Tools:", &InstallRun::InstallTools);
     stage("Upgrades:", &InstallRun::RunUpgrades);
     stage("Installing Data:", &InstallRun::InstallData);
+    in.Cancellable = false;
+    stagingGuard.End(); // the copies are done: gone before the record is compacted
     const bool cancelled = in.CancelRequested;
     AddLog(kSeparator);
     AddLog("Creating Un-Installer");
@@ -624,7 +678,7 @@ RunResult InstallRun::Run() {
     AddLog(cancelled ? "Install Cancelled" : "Finished Install");
 
     plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
-    record_->Compact();
+    record_->Compact([this] { Waiting(); });
     result.failedCopies = in.Errors.size() - errorsBefore;
     result.missingFolders = in.MissingFolders.size() - missingBefore;
     result.failedShortcuts = in.ShortcutErrors.size() - shortcutErrorsBefore;

@@ -115,7 +115,10 @@ private:
     void AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom);
     std::vector<std::string> LinksThisRunMakes() const;
     // Temporary copies an interrupted run left beside the planned files.
-    void RemoveTemporaries(const PlannedPaths& planned);
+    void RemoveTemporaries(const PlannedPaths& planned, const std::vector<RecordItem>& earlier);
+    // The install this run goes over was made for all users, or with an
+    // Apps & features entry: so is this run, and the next.
+    void KeepEarlierChoices();
     // Removes one, read-only or not; one that stays goes into the script.
     void RemoveLeftover(const std::string& name);
     // The entry's size is that of the planned files as installed.
@@ -133,6 +136,9 @@ private:
     plat::StringList lines_;
     size_t leftovers_ = 0;
     std::unique_ptr<InstallRecord> record_;
+    // The folders of the shell and of Windows, looked up once a run.
+    const std::vector<std::string>& Known() const;
+    mutable std::optional<std::vector<std::string>> known_;
 };
 
 // One log line: the local time, ":  " and the message.

@@ -197,7 +197,9 @@ void TFSetup::WatchForCancel() {
 }
 
 void TFSetup::RequestCancel() {
-    if (!activeRun_ || cancelAsking_ || installer_->CancelRequested) return;
+    // Once nothing can be stopped the question is not offered: a Yes could
+    // not be honoured.
+    if (!activeRun_ || cancelAsking_ || installer_->CancelRequested || !installer_->Cancellable) return;
     cancelAsking_ = true;
     ++cancelQuestions_;
     const bool yes = confirmCancel && confirmCancel();
@@ -343,9 +345,10 @@ void TFSetup::sbGoClick() {
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
     run.onGroupFolderResolved = [this](const std::string& folder) { eProgramGroup.SetFieldText(folder); };
-    run.confirmReplace = [this](const std::string& folder, const std::string& names) {
+    // Unattended nobody can be asked: the run refuses.
+    if (confirmReplace || options_.mode == RunMode::Window) run.confirmReplace = [this](const std::string& folder,
+                                                                                        const std::string& names) {
         if (confirmReplace) return confirmReplace(folder, names);
-        if (options_.mode != RunMode::Window) return false; // nobody to ask
         const std::string text = folder + " is not a Tempovar installation, but holds files this install would "
                                           "replace, and its uninstaller remove: " + names + ".\r\rReplace them?";
         return MessageBoxA(hwnd(), text.c_str(), plat::App().Title().c_str(),

@@ -7,6 +7,8 @@
 #include "platform/FileSystem.h"
 #include "setup/InstallRun.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 
 using plat::StringList;
@@ -44,7 +46,7 @@ TEST_F(RunFixture, NoFileNameMakesAFolderATempovarInstall) {
         };
         f.sbGo.Click();
         EXPECT_NE(std::string::npos, asked.find(inst + "Readme.txt")) << name << ": " << asked;
-        EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << name;
+        EXPECT_EQ(ExitCode::UserExit, f.ExitCode()) << name << ": the user said No";
         EXPECT_EQ("the user's own notes", ReadText(inst + "Readme.txt")) << name;
         EXPECT_EQ("", ReadText(inst + name)) << name;
     }
@@ -136,4 +138,76 @@ TEST_F(RunFixture, AnInstallMovedElsewhereTakesItsShortcutsAlong) {
     EXPECT_FALSE(PathExists(a + "tempovar.exe"));
     for (const std::string& link : {group + "Tempovar.lnk", desktop + "Tempovar.lnk", startup + "Tempovar.lnk"})
         EXPECT_EQ(inst + "tempovar.exe", plat::ReadShellLinkTarget(link)) << link;
+}
+
+TEST_F(RunFixture, FoldersOfTheShellAreNeitherInstallFolderNorGroup) {
+    std::vector<std::string> folders;
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_SENDTO, CSIDL_PROFILE, CSIDL_COMMON_APPDATA,
+                      CSIDL_COMMON_DOCUMENTS, CSIDL_STARTUP, CSIDL_DESKTOPDIRECTORY}) {
+        try {
+            folders.push_back(plat::SpecialFolderPath(csidl));
+        } catch (const std::exception&) {
+            // not on this system
+        }
+    }
+    ASSERT_GE(folders.size(), 6u);
+    // Named another way, and a folder that holds the profiles.
+    const std::string shown = plat::SpecialFolderPath(CSIDL_DESKTOPDIRECTORY);
+    folders.push_back(shown + "\\..\\" + shown.substr(shown.find_last_of('\\') + 1));
+    folders.push_back(plat::ParentFolder(plat::SpecialFolderPath(CSIDL_PROFILE)));
+    TFSetup& f = OpenForRun();
+    for (const auto& folder : folders) {
+        const std::string full = plat::FullPath(folder);
+        f.eInstallPath.SetFieldText(folder);
+        f.eProgramGroup.SetFieldText(group);
+        f.sbGo.Click();
+        EXPECT_EQ((StringList{"Starting Install",
+                              "Will not install into a folder of the shell or of Windows: " + AddTrailingSlash(full),
+                              "Install Terminated!"}),
+                  LogMessages())
+            << folder;
+        f.eInstallPath.SetFieldText(inst);
+        f.eProgramGroup.SetFieldText(folder);
+        errors.clear();
+        f.sbGo.Click();
+        const std::string why = "Will not use this folder as the program group: " + full;
+        EXPECT_EQ((StringList{why + "."}), errors) << folder;
+        EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << folder;
+        EXPECT_FALSE(PathExists(AddTrailingSlash(full) + "tempovar.exe")) << folder;
+        EXPECT_FALSE(PathExists(AddTrailingSlash(full) + "Tempovar.lnk")) << folder;
+    }
+    EXPECT_FALSE(PathExists(inst));
+    EXPECT_EQ(State::Initial, f.CurrentState());
+}
+
+TEST_F(RunFixture, ARunOverAnInstallForAllUsersKeepsItsScopeAndEntry) {
+    const std::string common[] = {AddTrailingSlash(GetDesktopFolder(true)) + "Tempovar.lnk",
+                                  AddTrailingSlash(GetStartupFolder(true)) + "Tempovar.lnk"};
+    struct Cleanup {
+        const std::string* links;
+        ~Cleanup() {
+            for (int i = 0; i < 2; ++i) DeleteFileA(links[i].c_str());
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsEntryKey);
+        }
+    } cleanup{common};
+    TFSetup& fleet = Open({"--sourcepath", pac, "--destination", inst, "--all-users", "--register"});
+    fleet.eProgramGroup.SetFieldText(group);
+    fleet.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(ExitCode::Success, fleet.ExitCode());
+    // A double-click and Go.
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    const StringList msgs = LogMessages();
+    EXPECT_TRUE(Has(msgs, "Keeping what the install in this folder was made with: shortcuts for all users, the Apps & "
+                          "features entry."));
+    for (const auto& link : common) EXPECT_EQ(inst + "tempovar.exe", plat::ReadShellLinkTarget(link)) << link;
+    EXPECT_FALSE(PathExists(desktop + "Tempovar.lnk")) << "no second shortcut for this user";
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    const std::string removeEntry =
+        "reg delete \"HKLM\\" + std::string(kAppsEntryKey) + "\" /f /reg:32 >nul 2>&1";
+    EXPECT_TRUE(Has(script, removeEntry)) << "the uninstall still removes the machine's entry";
+    for (const auto& link : common) EXPECT_TRUE(Has(script, Del(link))) << link;
 }

@@ -2,6 +2,7 @@
 // unattended options as the window shows them.
 #include "RunFixture.h"
 
+#include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "setup/InstallRun.h"
@@ -106,7 +107,7 @@ TEST_F(RunFixture, FilesTempovarDidNotInstallAreReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ("the user's sounds", ReadText(inst + "sounds\\sounds.dat"));
     EXPECT_FALSE(PathExists(inst + "tempovar.exe"));
     EXPECT_FALSE(PathExists(inst + "uninstall.bat"));
-    EXPECT_EQ(ExitCode::Failure, f.ExitCode());
+    EXPECT_EQ(ExitCode::UserExit, f.ExitCode()) << "the user said No: closing the window now ends with 1602";
     // Yes: the install goes ahead and says so in its log.
     errors.clear();
     f.confirmReplace = [](const std::string&, const std::string&) { return true; };
@@ -418,18 +419,24 @@ TEST_F(RunFixture, ARelativeGroupIsTakenFromTheCurrentFolderLikeTheInstallFolder
     EXPECT_EQ(script.end(), std::find(script.begin(), script.end(), Rmdir("Menu\\Tempovar\\")));
 }
 
-TEST_F(RunFixture, ReadOnlyLeftoversOfEarlierRunsAreRemoved) {
+TEST_F(RunFixture, ReadOnlyLeftoversOfEarlierRunsAreRemovedAndOnlyThose) {
     OpenForRun().sbGo.Click();
     ASSERT_TRUE(errors.empty()) << errors[0];
-    // An earlier version's temporary, this version's, one in the staging
-    // folder, all read-only; and a file of the user's with a like name.
+    // What a killed run leaves, all read-only: copies in its staging folder
+    // and beside their files, as its record names them, and an earlier
+    // version's NAME.~tv beside a file the record lists.
     CreateDirectoryA((inst + ".~tv").c_str(), nullptr);
     const std::string leftovers[] = {"tempovar.exe.~tv", ".Readme.txt.~tv", "map\\.map.dat.~tv", ".~tv\\copy-7.~tv"};
     for (const auto& l : leftovers) {
         WriteText(inst + l, "left over");
         SetFileAttributesA((inst + l).c_str(), FILE_ATTRIBUTE_READONLY);
     }
-    WriteText(inst + "notes.~tv", "the user's");
+    InstallRecord(inst).Add({{RecordItem::Kind::Folder, inst + ".~tv\\", ""},
+                             {RecordItem::Kind::File, inst + ".Readme.txt.~tv", ""},
+                             {RecordItem::Kind::File, inst + "map\\.map.dat.~tv", ""}});
+    // The user's files of like names.
+    const std::string users[] = {"notes.~tv", ".License.txt.~tv", "map\\.mine.~tv"};
+    for (const auto& u : users) WriteText(inst + u, "the user's");
     errors.clear();
     TFSetup& f = OpenForRun();
     f.sbGo.Click();
@@ -440,8 +447,21 @@ TEST_F(RunFixture, ReadOnlyLeftoversOfEarlierRunsAreRemoved) {
         EXPECT_FALSE(PathExists(inst + l)) << l;
         EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Deleting File: " + l + "  OK")) << l;
     }
-    EXPECT_EQ("the user's", ReadText(inst + "notes.~tv"));
+    for (const auto& u : users) EXPECT_EQ("the user's", ReadText(inst + u)) << u;
     EXPECT_FALSE(PathExists(inst + ".~tv")) << "the staging folder goes when the run ends";
+
+    // A folder of the staging folder's name that no run made is the user's:
+    // left alone, and the copies are made beside their files.
+    CreateDirectoryA((inst + ".~tv").c_str(), nullptr);
+    WriteText(inst + ".~tv\\mine.~tv", "the user's");
+    errors.clear();
+    TFSetup& g = OpenForRun();
+    g.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, g.ExitCode());
+    EXPECT_EQ("the user's", ReadText(inst + ".~tv\\mine.~tv"));
+    EXPECT_EQ("payload tempovar.exe", ReadText(inst + "tempovar.exe"));
+    EXPECT_FALSE(PathExists(inst + ".tempovar.exe.~tv"));
 }
 
 TEST_F(RunFixture, PathsUpToWindowsOwnLimitInstallAndAreReplaced) {
