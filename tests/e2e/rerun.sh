@@ -3,7 +3,8 @@
 # (which Start lists), an earlier default group outside it tidied away,
 # shortcuts a later run no longer asks for removed, an uninstall that leaves
 # nothing of ours, the exit codes of a closed window and of other
-# installers' silent switches, and the Apps & features entry of --register.
+# installers' silent switches, the Apps & features entry of --register, and
+# what is Tempovar's read from the installs' record.
 source "$(dirname "$0")/common.sh"
 ROOT_W='C:\e2e-rerun'
 ROOT_U=$(win2unix "$ROOT_W")
@@ -133,4 +134,39 @@ wait_code cancel 120 || fail "the cancelled run did not end; see $SHOTS/cancel-q
 "$WINE" cmd /c "${CANCEL_W}uninstall.bat" </dev/null >"$SHOTS/cancel-uninstall.out" 2>&1 || true
 left=$(find "$CANCEL_U" -mindepth 1 2>/dev/null || true)
 [ -z "$left" ] || fail "the uninstall after a cancel left: $(head -5 <<<"$left")"
+
+# (h) What is ours comes from the installs' record, never from a name:
+# another program's install.log beside the user's files is no install.
+FOREIGN_U="$ROOT_U/foreign"
+mkdir -p "$FOREIGN_U"
+echo "another program's log" >"$FOREIGN_U/install.log"
+echo "the user's notes" >"$FOREIGN_U/Readme.txt"
+silent foreign "${PAC[@]}" --destination "$ROOT_W\\foreign" --no-group --no-desktop --no-startup
+[ "$RC" = 1603 ] || fail "another program's install.log: exit $RC, expected 1603"
+grep -qF "Will not replace files that Tempovar did not install" "$SHOTS/foreign.err" ||
+    fail "another program's install.log: standard error: $(cat "$SHOTS/foreign.err")"
+[ "$(cat "$FOREIGN_U/Readme.txt")" = "the user's notes" ] && [ "$(cat "$FOREIGN_U/install.log")" = "another program's log" ] ||
+    fail "another program's install.log: a file was changed"
+
+# (i) A fleet install for all users with its entry, then a plain run over it:
+# the shortcuts every user shares stay, and the uninstall still removes the
+# machine's entry.
+FLEET_W="$ROOT_W\\fleet\\"
+FLEET_U=$(win2unix "$FLEET_W")
+MACHINE_ENTRY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tempovar'
+rm -rf "$COMMON_MENU_U/Programs/Orvanne" "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"
+silent fleet "${PAC[@]}" --destination "$FLEET_W" --all-users --register
+[ "$RC" = 0 ] || fail "fleet install: exit $RC: $(cat "$SHOTS/fleet.err")"
+clear_shortcuts
+silent plain "${PAC[@]}" --destination "$FLEET_W"
+[ "$RC" = 0 ] || fail "plain run over the fleet install: exit $RC: $(cat "$SHOTS/plain.err")"
+for l in "$COMMON_GROUP_U/Tempovar.lnk" "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMON_STARTUP_U/Tempovar.lnk"; do
+    [ -f "$l" ] || fail "the plain run removed $l"
+done
+[ -z "$(links)" ] || fail "the plain run made this user's shortcuts too: $(links)"
+grep -qxF "reg delete \"$MACHINE_ENTRY\" /f /reg:32 >nul 2>&1" <(tr -d '\r' <"$FLEET_U/uninstall.bat") ||
+    fail "the uninstall no longer removes the machine's entry"
+"$WINE" cmd /c "${FLEET_W}uninstall.bat" </dev/null >"$SHOTS/fleet-uninstall.out" 2>&1 || true
+! "$WINE" reg query "$MACHINE_ENTRY" /reg:32 >/dev/null 2>&1 || fail "the machine's entry stayed after the uninstall"
+[ ! -e "$COMMON_DESKTOP_U/Tempovar.lnk" ] || fail "the uninstall left the shared desktop shortcut"
 echo "rerun: ok"
