@@ -92,11 +92,17 @@ const RecordItem* InstallRecord::Find(RecordItem::Kind kind, const std::string& 
 
 void InstallRecord::Add(const std::vector<RecordItem>& items) {
     if (items.empty()) return;
+    items_.insert(items_.end(), items.begin(), items.end());
+    if (!found_) {
+        // The first items start the file whole, over a file of that name
+        // that was no record (the user agreed to its replacement).
+        Save();
+        found_ = true;
+        return;
+    }
     std::string text;
-    if (!plat::FileExists(file_)) text = std::string(kHeader) + "\r\n";
     for (const auto& i : items) text += Line(i);
     Append(file_, text);
-    items_.insert(items_.end(), items.begin(), items.end());
 }
 
 void InstallRecord::Remove(RecordItem::Kind kind, const std::string& path) {

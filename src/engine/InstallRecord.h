@@ -30,7 +30,7 @@ public:
     // The record of an install folder (ending in "\"); empty when there is
     // none, or the file of that name is not a record.
     explicit InstallRecord(const std::string& installFolder);
-    // Whether the folder held a record when it was read: a Tempovar install.
+    // Whether the folder holds a record: a Tempovar install.
     bool Found() const { return found_; }
     const std::string& FilePath() const { return file_; }
     const std::vector<RecordItem>& Items() const { return items_; }

@@ -278,7 +278,8 @@ bool TInstaller::CreateShortcut(const std::string& folder, const std::string& su
 
 bool TInstaller::OwnShortcut(const std::string& link, const std::string& current) {
     if (!Record) return !current.empty() && StartsWithNoCase(current, InstallPath); // nothing recorded: by its target
-    if (Record->Find(RecordItem::Kind::Link, link)) return true;
+    // Listed, and still leading where it was made to lead.
+    if (const RecordItem* mine = Record->Find(RecordItem::Kind::Link, link)) return SamePath(current, mine->target);
     // Made for another install, the one its target lies in: moving, this
     // install takes it over, and that install's uninstall no longer removes it.
     const std::string other = plat::ParentFolder(current);

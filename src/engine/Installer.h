@@ -86,7 +86,8 @@ public:
 private:
     void Note(const std::vector<RecordItem>& items);
     // Whether an existing shortcut is ours to replace: this install's record
-    // lists it, or another install's does (it moves to this one).
+    // lists it with the target it still has, or another install's does (it
+    // moves to this one).
     bool OwnShortcut(const std::string& link, const std::string& current);
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);

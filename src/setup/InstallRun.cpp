@@ -29,7 +29,7 @@ const char* const kReplacedFolders[] = {"map\\", "sounds\\", "loc-data\\", "user
 const char kKeptFolder[] = "data\\";
 const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pdf"};
 // Written by the run itself; the longest of them also has a temporary name.
-const char* const kRunFiles[] = {"uninstall.bat", "install.log"};
+const char* const kRunFiles[] = {"uninstall.bat", "install.log", "install.rec"};
 const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Editor.lnk", "Places Editor.lnk",
                                    "Clock Server.lnk", "Tempovar User Guide.lnk", "UnInstall Tempovar.lnk"};
 const char kGroupName[] = "Orvanne\\Tempovar\\";
@@ -562,9 +562,15 @@ RunResult InstallRun::Run() {
         AddLog("Replacing files that Tempovar did not install, as the user agreed: " + names);
     }
     if (!log.empty()) {
+        // Compared where both really lead: an 8.3 name or a link names the
+        // same file as its long name.
+        const std::string finalInst = AddTrailingSlash(plat::FinalPath(in.InstallPath));
+        const std::string finalLog = plat::FinalPath(log);
         for (const auto& f : planned.files) {
             const std::string written = in.InstallPath + f.name;
-            if (SamePath(log, written) || SamePath(log, plat::TemporaryCopyName(written)))
+            if (SamePath(log, written) || SamePath(log, plat::TemporaryCopyName(written)) ||
+                SamePath(finalLog, finalInst + f.name) ||
+                SamePath(finalLog, plat::TemporaryCopyName(finalInst + f.name)))
                 return Refuse(ExitCode::BadCommandLine, "The log file would replace a file this run writes: " + log,
                               true);
         }

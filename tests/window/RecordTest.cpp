@@ -50,6 +50,15 @@ TEST_F(RunFixture, NoFileNameMakesAFolderATempovarInstall) {
         EXPECT_EQ("the user's own notes", ReadText(inst + "Readme.txt")) << name;
         EXPECT_EQ("", ReadText(inst + name)) << name;
     }
+    // Yes: the file of the record's name is replaced by a record.
+    errors.clear();
+    TFSetup& f = OpenForRun();
+    f.confirmReplace = [](const std::string&, const std::string&) { return true; };
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    EXPECT_TRUE(InstallRecord(inst).Found());
+    EXPECT_NE(nullptr, InstallRecord(inst).Find(RecordItem::Kind::File, inst + "tempovar.exe"));
 }
 
 TEST_F(RunFixture, AFolderOf55IsMigratedEvenWithoutItsProgram) {
@@ -210,4 +219,20 @@ TEST_F(RunFixture, ARunOverAnInstallForAllUsersKeepsItsScopeAndEntry) {
         "reg delete \"HKLM\\" + std::string(kAppsEntryKey) + "\" /f /reg:32 >nul 2>&1";
     EXPECT_TRUE(Has(script, removeEntry)) << "the uninstall still removes the machine's entry";
     for (const auto& link : common) EXPECT_TRUE(Has(script, Del(link))) << link;
+}
+
+TEST_F(RunFixture, ALogNamingTheUninstallerByItsShortNameIsRefused) {
+    OpenForRun().sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const std::string script = inst + "uninstall.bat";
+    const std::string shortName = plat::ShortPath(script);
+    ASSERT_FALSE(shortName.empty());
+    ASSERT_FALSE(SamePath(script, shortName)) << shortName;
+    const std::string before = ReadText(script);
+    errors.clear();
+    TFSetup& f = Open({"--sourcepath", pac, "--destination", inst, "--log", shortName});
+    f.eProgramGroup.SetFieldText(group);
+    f.sbGo.Click();
+    EXPECT_EQ(ExitCode::BadCommandLine, f.ExitCode());
+    EXPECT_EQ(before, ReadText(script));
 }
