@@ -57,8 +57,22 @@ bool IsKnownFolder(const std::string& folder, const std::vector<std::string>& kn
 }
 
 // The script line that removes the Apps & features entry.
-std::string RemoveAppsEntryLine(bool allUsers) {
-    return "reg delete \"" + plat::RegistryPath(AppsEntryRoot(allUsers), kAppsEntryKey) + "\" /f /reg:32 >nul 2>&1";
+// The entry belongs to the install it describes, and stays while the
+// program does (it was running, say): detection then still finds it.
+std::string RemoveAppsEntryLine(bool allUsers, const std::string& installFolder) {
+    const std::string key = "\"" + plat::RegistryPath(AppsEntryRoot(allUsers), kAppsEntryKey) + "\"";
+    const std::string remove = "reg delete " + key + " /f /reg:32 >nul 2>&1";
+    // cmd reads the script in the console code page: a folder it cannot
+    // hold is named by its short form, which the entry does not hold.
+    const bool fits = plat::FitsConsoleCodePage(installFolder);
+    const std::string named = fits ? installFolder : plat::ShortPath(installFolder);
+    if (named.empty()) return remove;
+    std::string folder;
+    for (char c : named) folder += c == '%' ? "%%" : std::string(1, c);
+    const std::string unlessRunning = "if not exist \"" + folder + "tempovar.exe\" ";
+    if (!fits) return unlessRunning + remove;
+    return unlessRunning + "for /f \"tokens=2,*\" %%a in ('reg query " + key +
+           " /v InstallLocation /reg:32 2^>nul') do if /i \"%%b\"==\"" + folder + "\" " + remove;
 }
 
 bool RecordedFolder(const std::vector<RecordItem>& record, const std::string& folder) {
@@ -259,7 +273,7 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& f : folders) in.AddUninstallRmdir(f);
-    for (const auto& r : roots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM"));
+    for (const auto& r : roots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
 }
 
 void InstallRun::RemoveTemporaries(const PlannedPaths& planned, const std::vector<RecordItem>& earlier) {
@@ -663,7 +677,7 @@ RunResult InstallRun::Run() {
     const std::string root = choices_.allUsers ? "HKLM" : "HKCU";
     if (writeEntry) {
         record_->Add({RecordItem::Kind::Entry, root, ""});
-        in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers));
+        in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers, in.InstallPath));
     }
     // What earlier runs made and this one did not make again: the uninstall
     // removes everything every run made, also after a cancel.

@@ -164,7 +164,7 @@ for l in "$COMMON_GROUP_U/Tempovar.lnk" "$COMMON_DESKTOP_U/Tempovar.lnk" "$COMMO
     [ -f "$l" ] || fail "the plain run removed $l"
 done
 [ -z "$(links)" ] || fail "the plain run made this user's shortcuts too: $(links)"
-grep -qxF "reg delete \"$MACHINE_ENTRY\" /f /reg:32 >nul 2>&1" <(tr -d '\r' <"$FLEET_U/uninstall.bat") ||
+grep -qF "reg delete \"$MACHINE_ENTRY\" /f /reg:32 >nul 2>&1" <(tr -d '\r' <"$FLEET_U/uninstall.bat") ||
     fail "the uninstall no longer removes the machine's entry"
 "$WINE" cmd /c "${FLEET_W}uninstall.bat" </dev/null >"$SHOTS/fleet-uninstall.out" 2>&1 || true
 ! "$WINE" reg query "$MACHINE_ENTRY" /reg:32 >/dev/null 2>&1 || fail "the machine's entry stayed after the uninstall"

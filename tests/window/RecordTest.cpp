@@ -20,6 +20,18 @@ bool Has(const StringList& list, const std::string& line) {
     return std::find(list.begin(), list.end(), line) != list.end();
 }
 
+// The InstallLocation of the Apps & features entry (the 32-bit view, as
+// setup writes it); empty when there is none.
+std::string EntryLocation(HKEY root) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, kAppsEntryKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return {};
+    char value[MAX_PATH * 2] = {};
+    DWORD size = sizeof value - 1;
+    const LONG r = RegQueryValueExA(key, "InstallLocation", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS ? std::string(value) : std::string();
+}
+
 std::string LinkLines(const StringList& script) {
     std::string links;
     for (const auto& l : script)
@@ -196,7 +208,7 @@ TEST_F(RunFixture, ARunOverAnInstallForAllUsersKeepsItsScopeAndEntry) {
         const std::string* links;
         ~Cleanup() {
             for (int i = 0; i < 2; ++i) DeleteFileA(links[i].c_str());
-            RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppsEntryKey);
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kAppsEntryKey, KEY_WOW64_32KEY, 0);
         }
     } cleanup{common};
     TFSetup& fleet = Open({"--sourcepath", pac, "--destination", inst, "--all-users", "--register"});
@@ -217,7 +229,9 @@ TEST_F(RunFixture, ARunOverAnInstallForAllUsersKeepsItsScopeAndEntry) {
     const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
     const std::string removeEntry =
         "reg delete \"HKLM\\" + std::string(kAppsEntryKey) + "\" /f /reg:32 >nul 2>&1";
-    EXPECT_TRUE(Has(script, removeEntry)) << "the uninstall still removes the machine's entry";
+    EXPECT_TRUE(std::any_of(script.begin(), script.end(),
+                            [&](const std::string& l) { return l.find(removeEntry) != std::string::npos; }))
+        << "the uninstall still removes the machine's entry";
     for (const auto& link : common) EXPECT_TRUE(Has(script, Del(link))) << link;
 }
 
@@ -235,4 +249,31 @@ TEST_F(RunFixture, ALogNamingTheUninstallerByItsShortNameIsRefused) {
     f.sbGo.Click();
     EXPECT_EQ(ExitCode::BadCommandLine, f.ExitCode());
     EXPECT_EQ(before, ReadText(script));
+}
+
+TEST_F(RunFixture, TheEntryBelongsToTheInstallItDescribesAndStaysWhileTheProgramDoes) {
+    struct Cleanup {
+        ~Cleanup() { RegDeleteKeyExA(HKEY_CURRENT_USER, kAppsEntryKey, KEY_WOW64_32KEY, 0); }
+    } cleanup;
+    const std::string a = t / "A\\", b = t / "B\\";
+    for (const std::string& folder : {a, b}) {
+        errors.clear();
+        TFSetup& f = Open({"--sourcepath", pac, "--destination", folder, "--register", "--no-group", "--no-desktop",
+                           "--no-startup"});
+        f.sbGo.Click();
+        ASSERT_TRUE(errors.empty()) << errors[0];
+        ASSERT_EQ(ExitCode::Success, f.ExitCode());
+    }
+    ASSERT_EQ(b, EntryLocation(HKEY_CURRENT_USER));
+    // Uninstalling A leaves the entry that describes B.
+    RunAndWait("cmd.exe /c uninstall.bat", a);
+    EXPECT_FALSE(PathExists(a + "tempovar.exe"));
+    EXPECT_EQ(b, EntryLocation(HKEY_CURRENT_USER));
+    // Uninstalling B while its program holds tempovar.exe keeps the entry.
+    {
+        plat::FileHandle running = HoldExclusively(b + "tempovar.exe");
+        RunAndWait("cmd.exe /c uninstall.bat", b);
+        EXPECT_TRUE(PathExists(b + "tempovar.exe"));
+        EXPECT_EQ(b, EntryLocation(HKEY_CURRENT_USER)) << "detection still finds the install";
+    }
 }
