@@ -698,7 +698,13 @@ RunResult InstallRun::Run() {
     AddLog(cancelled ? "Install Cancelled" : "Finished Install");
 
     plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
-    record_->Compact([this] { Waiting(); });
+    try {
+        record_->Compact([this] { Waiting(); });
+    } catch (const std::exception& e) {
+        // The record as appended still names all that was made; it is
+        // compacted by the next run.
+        AddLog(e.what());
+    }
     result.failedCopies = in.Errors.size() - errorsBefore;
     result.missingFolders = in.MissingFolders.size() - missingBefore;
     result.failedShortcuts = in.ShortcutErrors.size() - shortcutErrorsBefore;
