@@ -169,4 +169,21 @@ grep -qF "reg delete \"$MACHINE_ENTRY\" /f /reg:32 >nul 2>&1" <(tr -d '\r' <"$FL
 "$WINE" cmd /c "${FLEET_W}uninstall.bat" </dev/null >"$SHOTS/fleet-uninstall.out" 2>&1 || true
 ! "$WINE" reg query "$MACHINE_ENTRY" /reg:32 >/dev/null 2>&1 || fail "the machine's entry stayed after the uninstall"
 [ ! -e "$COMMON_DESKTOP_U/Tempovar.lnk" ] || fail "the uninstall left the shared desktop shortcut"
+
+# (j) Moving: an install into B takes over the shortcut A's record lists, and
+# the entry is B's; uninstalling A leaves both to B.
+clear_shortcuts
+for n in A B; do
+    silent "move$n" "${PAC[@]}" --destination "$ROOT_W\\move$n\\" --register --no-group --no-startup
+    [ "$RC" = 0 ] || fail "install into move$n: exit $RC: $(cat "$SHOTS/move$n.err")"
+done
+grep -qF "Taking over Shortcut: " "$ROOT_U/moveB/install.log" || fail "B did not take over A's shortcut"
+"$WINE" cmd /c "$ROOT_W\\moveA\\uninstall.bat" </dev/null >"$SHOTS/moveA-uninstall.out" 2>&1 || true
+[ ! -e "$ROOT_U/moveA/tempovar.exe" ] || fail "A's uninstall left tempovar.exe"
+[ -f "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "A's uninstall removed B's desktop shortcut"
+"$WINE" reg query "$ENTRY" /v InstallLocation /reg:32 </dev/null 2>&1 | tr -d '\r' | grep -qF "$ROOT_W\\moveB\\" ||
+    fail "A's uninstall removed B's entry"
+"$WINE" cmd /c "$ROOT_W\\moveB\\uninstall.bat" </dev/null >"$SHOTS/moveB-uninstall.out" 2>&1 || true
+! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "B's uninstall left its entry"
+[ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "B's uninstall left its desktop shortcut"
 echo "rerun: ok"
