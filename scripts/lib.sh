@@ -60,6 +60,10 @@ runs_i386() {
     [ $rc -eq 42 ]
 }
 
+# The binfmt_misc match for i386 ELF programs, qemu's own magic and mask (the
+# kernel reads the escapes).
+I386_ELF_MATCH='M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+
 # The Debian release's code name (bookworm).
 debian_codename() {
     local name
@@ -168,10 +172,9 @@ ensure_i686_chain() {
         step "mounting binfmt_misc" mount -t binfmt_misc binfmt_misc "$BINFMT_MISC" || return
     fi
     if [ ! -e "$BINFMT_MISC/qemu-i386" ]; then
-        # qemu's own magic and mask for i386 ELF; F opens the emulator now.
+        # F opens the emulator now.
         step "registering qemu-i386 for i386 programs (binfmt_misc)" bash -c 'printf "%s" "$1" >"$2"' _ \
-            ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$(command -v qemu-i386)"':F' \
-            "$BINFMT_MISC/register" || return
+            ":qemu-i386:$I386_ELF_MATCH:$(command -v qemu-i386):F" "$BINFMT_MISC/register" || return
     fi
     if ! runs_i386; then
         echo "set-up failed: i386 programs still do not run through qemu-i386 (binfmt_misc: $BINFMT_MISC/qemu-i386)" >&2

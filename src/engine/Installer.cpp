@@ -7,7 +7,7 @@
 #include "OrvFiles.h"
 #include "OrvString.h"
 
-static std::optional<std::string> ScriptLine(const char* verb, const std::string& given) {
+std::optional<std::string> ScriptPath(const std::string& given) {
     // A wildcard would make del remove other files; a name that cmd would
     // read in another code page would name another file, or none: such a
     // path is written in its short (8.3) form, which any code page holds.
@@ -30,7 +30,13 @@ static std::optional<std::string> ScriptLine(const char* verb, const std::string
         if (c == '%') quoted += '%';
         quoted += c;
     }
-    return std::string(verb) + " \"" + quoted + "\"";
+    return quoted;
+}
+
+static std::optional<std::string> ScriptLine(const char* verb, const std::string& path) {
+    const auto named = ScriptPath(path);
+    if (!named) return std::nullopt;
+    return std::string(verb) + " \"" + *named + "\"";
 }
 
 std::optional<std::string> UninstallDelLine(const std::string& path) { return ScriptLine("del", path); }

@@ -7,6 +7,10 @@
 #include "../platform/TextFile.h"
 #include "InstallRecord.h"
 
+// A path as the uninstall script names it, cmd reading it in the console
+// code page: its short (8.3) form where that code page lacks a character,
+// every "%" doubled. None for a path no script line can name safely (below).
+std::optional<std::string> ScriptPath(const std::string& path);
 // Uninstall script line for a file or folder: del "P" / rmdir "P". Every "%"
 // of the path is doubled so that cmd takes it literally. A path gives no line
 // when it holds a double quote or a control character (it could break out of

@@ -62,23 +62,24 @@ bool IsKnownFolder(const std::string& folder, const std::vector<std::string>& kn
 std::string RemoveAppsEntryLine(bool allUsers, const std::string& installFolder) {
     const std::string key = "\"" + plat::RegistryPath(AppsEntryRoot(allUsers), kAppsEntryKey) + "\"";
     const std::string remove = "reg delete " + key + " /f /reg:32 >nul 2>&1";
-    // cmd reads the script in the console code page: a folder it cannot
-    // hold is named by its short form, which the entry does not hold.
-    const bool fits = plat::FitsConsoleCodePage(installFolder);
-    const std::string named = fits ? installFolder : plat::ShortPath(installFolder);
-    if (named.empty()) return remove;
-    std::string folder;
-    for (char c : named) folder += c == '%' ? "%%" : std::string(1, c);
-    const std::string unlessRunning = "if not exist \"" + folder + "tempovar.exe\" ";
-    if (!fits) return unlessRunning + remove;
+    const auto folder = ScriptPath(installFolder);
+    if (!folder) return remove;
+    const std::string unlessRunning = "if not exist \"" + *folder + "tempovar.exe\" ";
+    // A folder named by its short form is not what the entry holds.
+    if (!plat::FitsConsoleCodePage(installFolder)) return unlessRunning + remove;
     return unlessRunning + "for /f \"tokens=2,*\" %%a in ('reg query " + key +
-           " /v InstallLocation /reg:32 2^>nul') do if /i \"%%b\"==\"" + folder + "\" " + remove;
+           " /v InstallLocation /reg:32 2^>nul') do if /i \"%%b\"==\"" + *folder + "\" " + remove;
+}
+
+// Whether an earlier run recorded that path (a folder ending in "\").
+bool Recorded(const std::vector<RecordItem>& record, RecordItem::Kind kind, const std::string& path) {
+    return std::any_of(record.begin(), record.end(), [&](const RecordItem& e) {
+        return e.kind == kind && SamePath(kind == RecordItem::Kind::Folder ? AddTrailingSlash(e.path) : e.path, path);
+    });
 }
 
 bool RecordedFolder(const std::vector<RecordItem>& record, const std::string& folder) {
-    for (const auto& e : record)
-        if (e.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(e.path), folder)) return true;
-    return false;
+    return Recorded(record, RecordItem::Kind::Folder, folder);
 }
 
 // "C:\" or "\\server\share\": a folder whose whole content belongs to others.
@@ -285,11 +286,7 @@ void InstallRun::RemoveTemporaries(const PlannedPaths& planned, const std::vecto
     if (RecordedFolder(earlier, inst + kStagingFolder))
         for (const auto& e : plat::EnumerateFolder(inst + kStagingFolder + "*.~tv"))
             if (!e.IsFolder()) RemoveLeftover(kStagingFolder + e.name);
-    auto recordedFile = [&](const std::string& path) {
-        return std::any_of(earlier.begin(), earlier.end(), [&](const RecordItem& i) {
-            return i.kind == RecordItem::Kind::File && SamePath(i.path, path);
-        });
-    };
+    auto recordedFile = [&](const std::string& path) { return Recorded(earlier, RecordItem::Kind::File, path); };
     auto isPlanned = [&](const std::string& name) {
         return std::any_of(planned.files.begin(), planned.files.end(),
                            [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
