@@ -33,6 +33,15 @@ std::optional<std::string> ScriptPath(const std::string& given) {
     return quoted;
 }
 
+std::string CommandLinePath(const std::string& path) {
+    std::string text;
+    for (char c : path) {
+        text += c;
+        if (c == '%') text += "%cd:~,%";
+    }
+    return text;
+}
+
 static std::optional<std::string> ScriptLine(const char* verb, const std::string& path) {
     const auto named = ScriptPath(path);
     if (!named) return std::nullopt;
@@ -259,7 +268,8 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
 }
 
 bool TInstaller::CreateShortcut(const std::string& folder, const std::string& subFolder, const std::string& linkName,
-                                const std::string& target, const std::string& description) {
+                                const std::string& target, const std::string& description,
+                                const std::string& arguments) {
     const std::string targetPath = InstallPath + subFolder + target;
     // A shortcut of the same name that no install of ours made is another
     // program's: it stays as it is, and the uninstall leaves it alone.
@@ -271,7 +281,7 @@ bool TInstaller::CreateShortcut(const std::string& folder, const std::string& su
         }
     }
     Note({{RecordItem::Kind::Link, folder + linkName, targetPath}});
-    CreateLink(folder + linkName, targetPath, description, "", InstallPath + subFolder, 0, targetPath, 0);
+    CreateLink(folder + linkName, targetPath, description, arguments, InstallPath + subFolder, 0, targetPath, 0);
     // A link the shell could not write leaves no file and no script line.
     if (!plat::FileExists(folder + linkName)) {
         Log("Could not create shortcut: " + folder + linkName);
@@ -337,7 +347,8 @@ void TInstaller::WriteUninstaller() {
     Note({{RecordItem::Kind::File, script, ""}});
     plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
     if (HasText(ProgramGroup) &&
-        !CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"")) {
+        !CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"",
+                        kUninstallAskArgument)) {
         // The script names only links that exist.
         const auto line = UninstallDelLine(ProgramGroup + "UnInstall Tempovar.lnk");
         const auto at = line ? std::find(UninstallLines.begin(), UninstallLines.end(), *line) : UninstallLines.end();

@@ -11,6 +11,15 @@
 // code page: its short (8.3) form where that code page lacks a character,
 // every "%" doubled. None for a path no script line can name safely (below).
 std::optional<std::string> ScriptPath(const std::string& path);
+// The argument of an interactive uninstall (the entry's UninstallString, the
+// uninstaller's shortcut): the script asks before it removes anything.
+inline constexpr char kUninstallAskArgument[] = "/ask";
+
+// A path as cmd reads it on its own command line ("cmd /c ..."), where "%%"
+// is no escape and a "%NAME%" of the path would be replaced by a variable's
+// value: each "%" is followed by "%cd:~,%", the empty part of a variable
+// that is always there, so no name can form across it.
+std::string CommandLinePath(const std::string& path);
 // Uninstall script line for a file or folder: del "P" / rmdir "P". Every "%"
 // of the path is doubled so that cmd takes it literally. A path gives no line
 // when it holds a double quote or a control character (it could break out of
@@ -84,7 +93,8 @@ public:
     bool InstallFileKeep(const std::string& name);
     bool InstallFolder(const std::string& subFolder, bool overwrite);
     bool CreateShortcut(const std::string& folder, const std::string& subFolder, const std::string& linkName,
-                        const std::string& target, const std::string& description);
+                        const std::string& target, const std::string& description,
+                        const std::string& arguments = "");
     void WriteUninstaller();
 
 private:

@@ -35,6 +35,9 @@ const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Edito
 const char kGroupName[] = "Orvanne\\Tempovar\\";
 // Dot-named like the temporaries: no payload folder can have this name.
 const char kStagingFolder[] = ".~tv\\";
+// The script's opening lines: two remarks, its title, a clear screen and the
+// question of an interactive uninstall.
+const std::ptrdiff_t kScriptHeadLines = 6;
 // The record's name of --all-users.
 const char kAllUsersChoice[] = "all-users";
 
@@ -69,6 +72,29 @@ std::string RemoveAppsEntryLine(bool allUsers, const std::string& installFolder)
     if (!plat::FitsConsoleCodePage(installFolder)) return unlessRunning + remove;
     return unlessRunning + "for /f \"tokens=2,*\" %%a in ('reg query " + key +
            " /v InstallLocation /reg:32 2^>nul') do if /i \"%%b\"==\"" + *folder + "\" " + remove;
+}
+
+// The question of an interactive uninstall, and its end on anything but Y
+// (the user's No, as setup's own, ends with 1602). The data folder holds
+// the users' data: it is named. A quiet uninstall asks nothing.
+plat::StringList AskLines(const std::string& installFolder) {
+    const auto data = ScriptPath(installFolder + "data\\");
+    const auto folder = ScriptPath(installFolder);
+    const std::string question =
+        data && folder ? "Remove Tempovar from " + *folder + ", with the data in " + *data + "? [Y/N] "
+                       : "Remove Tempovar, with the data in its data folder? [Y/N] ";
+    return {std::string("if \"%~1\"==\"") + kUninstallAskArgument + "\" (set TEMPOVAR_REMOVE=& set /p \"TEMPOVAR_REMOVE=" +
+                question + "\") else set TEMPOVAR_REMOVE=Y",
+            "if /i not \"%TEMPOVAR_REMOVE%\"==\"Y\" exit /b 1602"};
+}
+
+// What the uninstall does when a program file is still there after its del
+// line (the program is running, or held): says so, lets an interactive
+// uninstall's window stay to be read, and ends with 32, the code of a file
+// in use, leaving the rest for the next try.
+std::string HeldFileEnd(const std::string& file) {
+    return "(echo " + file + " could not be removed: close the program that holds it, then run the uninstall again.& " +
+           "(if \"%~1\"==\"" + kUninstallAskArgument + "\" pause) & exit /b 32)";
 }
 
 // Whether an earlier run recorded that path (a folder ending in "\").
@@ -269,7 +295,8 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
         }
         }
     }
-    in.UninstallLines.insert(in.UninstallLines.begin() + std::min<std::ptrdiff_t>(4, in.UninstallLines.size()),
+    in.UninstallLines.insert(in.UninstallLines.begin() +
+                                 std::min<std::ptrdiff_t>(kScriptHeadLines, in.UninstallLines.size()),
                              files.begin(), files.end());
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -336,6 +363,33 @@ void InstallRun::KeepEarlierChoices() {
     AddLog("Keeping what the install in this folder was made with:" + kept);
 }
 
+void InstallRun::AddHeldProgramChecks() {
+    plat::StringList& lines = in_.UninstallLines;
+    std::string programs;
+    auto check = [&](const char* f) {
+        const auto del = UninstallDelLine(in_.InstallPath + f);
+        if (!del || std::find(lines.begin(), lines.end(), *del) == lines.end()) return;
+        const std::string named = del->substr(4); // "del " off: the quoted path
+        programs += (programs.empty() ? "" : " ") + named;
+        // Tempovar itself, the program most often running, goes first:
+        // while it runs nothing else is removed.
+        if (std::string(f) == "tempovar.exe") {
+            const auto at = std::find(lines.begin(), lines.end(), *del) + 1;
+            lines.insert(at, "if exist " + named + " " + HeldFileEnd(named));
+        }
+    };
+    for (const char* f : kApplicationFiles) check(f);
+    for (const char* f : kToolFiles) check(f);
+    if (programs.empty()) return;
+    // Any program still there keeps the log, the entry, the script and the
+    // record: the install does not read as gone, and the next try finishes it.
+    std::vector<std::string> closing{RemoveAppsEntryLine(false, in_.InstallPath),
+                                     RemoveAppsEntryLine(true, in_.InstallPath)};
+    if (const auto log = UninstallDelLine(in_.InstallPath + "install.log")) closing.push_back(*log);
+    const auto at = std::find_first_of(lines.begin(), lines.end(), closing.begin(), closing.end());
+    lines.insert(at, "for %%f in (" + programs + ") do if exist %%f " + HeldFileEnd("%%f"));
+}
+
 void InstallRun::RemoveLeftover(const std::string& name) {
     // Read-only or not: a copy this program made is never meant to stay.
     const bool ok = plat::RemoveFileEvenReadOnly(in_.InstallPath + name);
@@ -359,15 +413,15 @@ void InstallRun::WriteAppsEntry(const PlannedPaths& planned) {
     SYSTEMTIME today;
     GetLocalTime(&today);
     const std::string date = plat::FormatIsoDate(today);
-    const std::string uninstall = "cmd.exe /c \"\"" + inst + "uninstall.bat\"\"";
+    const std::string script = "\"" + CommandLinePath(inst + "uninstall.bat") + "\"";
     plat::RegistryKey key(root, kAppsEntryKey);
     key.SetString("DisplayName", "Tempovar");
     key.SetString("DisplayVersion", TEMPOVAR_VERSION);
     key.SetString("Publisher", TEMPOVAR_PUBLISHER);
     key.SetString("InstallLocation", inst);
     key.SetString("DisplayIcon", inst + "tempovar.exe,0");
-    key.SetString("UninstallString", uninstall);
-    key.SetString("QuietUninstallString", uninstall);
+    key.SetString("UninstallString", "cmd.exe /c \"" + script + " " + kUninstallAskArgument + "\"");
+    key.SetString("QuietUninstallString", "cmd.exe /c \"" + script + "\"");
     key.SetDword("NoModify", 1);
     key.SetDword("NoRepair", 1);
     key.SetDword("EstimatedSize", static_cast<DWORD>((bytes + 1023) / 1024));
@@ -523,6 +577,7 @@ RunResult InstallRun::Run() {
     const std::string folder = AbsoluteFolder(choices_.installFolder);
     if (folder != choices_.installFolder && onInstallFolderResolved) onInstallFolderResolved(folder);
     in.InstallPath = AddTrailingSlash(folder);
+    for (const auto& line : AskLines(in.InstallPath)) in.AddUninstallLine(line);
     if (!choices_.groupFolder.empty()) {
         const std::string group = AbsoluteFolder(choices_.groupFolder);
         if (group != choices_.groupFolder && onGroupFolderResolved) onGroupFolderResolved(group);
@@ -679,6 +734,7 @@ RunResult InstallRun::Run() {
     // What earlier runs made and this one did not make again: the uninstall
     // removes everything every run made, also after a cancel.
     AddEarlierScriptLines(earlier, madeFrom);
+    AddHeldProgramChecks();
     in.WriteUninstaller();
     if (writeEntry) {
         try {

@@ -119,6 +119,10 @@ private:
     // The install this run goes over was made for all users, or with an
     // Apps & features entry: so is this run, and the next.
     void KeepEarlierChoices();
+    // Script lines that stop the uninstall where a program file stays (the
+    // program runs): after Tempovar's own del line, and before the entry, the
+    // script and the record are removed.
+    void AddHeldProgramChecks();
     // Removes one, read-only or not; one that stays goes into the script.
     void RemoveLeftover(const std::string& name);
     // The entry's size is that of the planned files as installed.

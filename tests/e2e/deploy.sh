@@ -31,7 +31,7 @@ go_w=$(inst_w go) silent_w=$(inst_w silent)
 as_silent() { tr -d '\r' <"$1" | sed "s|${go_w//\\/\\\\}|${silent_w//\\/\\\\}|g"; }
 diff <(as_silent "$(inst_u go)/uninstall.bat") <(tr -d '\r' <"$(inst_u silent)/uninstall.bat") ||
     fail "the silent run's uninstall.bat differs from Go's"
-[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 38 ] || fail "uninstall.bat is not 38 lines"
+[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 42 ] || fail "uninstall.bat is not 42 lines"
 diff <(as_silent "$(inst_u go)/install.log" | sed -E 's/^[0-9]{8}-[0-9:]{8}:  //') <(messages "$(inst_u silent)/install.log") ||
     fail "the silent run's log differs from Go's"
 diff <(tr -d '\r' <"$(inst_u silent)/install.log") <(tr -d '\r' <"$SHOTS/same.out") ||
@@ -130,8 +130,25 @@ check_code in-use 32 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)
 grep -qF "$(inst_w silent)tempovar.exe" "$SHOTS/in-use.err" || fail "in-use: standard error does not name the file"
 grep -qF "File in use" "$SHOTS/in-use.out" || fail "in-use: the log does not name the file"
 [ "$before" = "$(sums)" ] || fail "in-use: installed files changed"
+# The uninstall meanwhile: it stops before it removes anything, says why,
+# and ends with 32; once Tempovar has ended, it removes everything.
+uninstall_silent() { # uninstall_silent NAME: the code in RC
+    rm -f "$SHOTS/$1.code"
+    "$WINE" "$EXITCODE" "Z:$SHOTS/$1.code" cmd /c "$(inst_w silent)uninstall.bat" </dev/null >"$SHOTS/$1.out" 2>&1 || true
+    RC=$(tr -d '\r\n' <"$SHOTS/$1.code" 2>/dev/null || echo "none")
+}
+uninstall_silent uninstall-in-use
+[ "$RC" = 32 ] || fail "uninstall while Tempovar runs: exit $RC, expected 32: $(tail -3 "$SHOTS/uninstall-in-use.out")"
+grep -qF "$(inst_w silent)tempovar.exe\" could not be removed: close the program that holds it" "$SHOTS/uninstall-in-use.out" ||
+    fail "uninstall while Tempovar runs does not say why: $(tail -3 "$SHOTS/uninstall-in-use.out")"
+[ "$before" = "$(sums)" ] || fail "uninstall while Tempovar runs: installed files changed"
+[ -f "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "uninstall while Tempovar runs removed the desktop shortcut"
 kill "${pids[-1]}"; "$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
 wait_exit "${pids[-1]}" 30 || fail "the stand-in did not end"
+uninstall_silent uninstall-after
+[ "$RC" = 0 ] || fail "uninstall once Tempovar ended: exit $RC: $(tail -3 "$SHOTS/uninstall-after.out")"
+left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt 2>/dev/null || true)
+[ -z "$left" ] || fail "uninstall once Tempovar ended left: $(head -5 <<<"$left")"
 
 # A second run while a long one is under way: 1618, and the first still succeeds.
 make_demo_payload "$ROOT_U/big"

@@ -32,18 +32,21 @@ trap 'kill ${pid:-0} 2>/dev/null || true' EXIT
 # (a) a new install with the defaults and all three boxes.
 run_install completed
 mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
-[ ${#script[@]} -eq 38 ] || fail "uninstall.bat has ${#script[@]} lines, expected 38"
+[ ${#script[@]} -eq 42 ] || fail "uninstall.bat has ${#script[@]} lines, expected 42"
 [ "${script[0]}" = "REM Tempovar Uninstaller" ] || fail "script header: ${script[0]}"
 [ "${script[1]}" = "REM Created by Tempovar setup during install on $(date +%Y-%m-%d)" ] || fail "date line: ${script[1]}"
-[ "${script[4]}" = "del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[4]}"
+[[ "${script[4]}" == 'if "%~1"=="/ask" (set TEMPOVAR_REMOVE=& set /p "TEMPOVAR_REMOVE=Remove Tempovar from '* ]] ||
+    fail "the question of an interactive uninstall: ${script[4]}"
+[ "${script[6]}" = "del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[6]}"
+[[ "${script[7]}" == "if exist \"${INST_W}tempovar.exe\" (echo "* ]] || fail "no stop while Tempovar runs: ${script[7]}"
 # The group's parent, which the run made, goes after the group; the script,
 # the install folder and the rest leave together on the last line, as cmd
 # reads no line after the script is gone.
 group_parent_w="C:\\users\\$USER_NAME\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Orvanne\\"
-[ "${script[35]}" = "rmdir \"${group_parent_w}Tempovar\\\"" ] || fail "line 36: ${script[35]}"
-[ "${script[36]}" = "rmdir \"${group_parent_w}\"" ] || fail "line 37: ${script[36]}"
-[ "${script[37]}" = "cd /d \"%TEMP%\" & del \"${INST_W}install.rec\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul & cmd /c exit 0" ] ||
-    fail "line 38: ${script[37]}"
+[ "${script[39]}" = "rmdir \"${group_parent_w}Tempovar\\\"" ] || fail "line 40: ${script[39]}"
+[ "${script[40]}" = "rmdir \"${group_parent_w}\"" ] || fail "line 41: ${script[40]}"
+[ "${script[41]}" = "cd /d \"%TEMP%\" & del \"${INST_W}install.rec\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul & cmd /c exit 0" ] ||
+    fail "line 42: ${script[41]}"
 mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[0]}" =~ ^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:\ \ Starting\ Install$ ]] || fail "first log line: ${log[0]}"
 [[ "${log[1]}" == *":  Install Directory Missing: ${INST_W} Created" ]] || fail "second log line: ${log[1]}"

@@ -50,7 +50,7 @@ check_value DisplayVersion 6.0.0
 check_value Publisher "Orvanne Works"
 check_value InstallLocation "$INST_W"
 check_value DisplayIcon "${INST_W}tempovar.exe,0"
-check_value UninstallString "cmd.exe /c \"\"${INST_W}uninstall.bat\"\""
+check_value UninstallString "cmd.exe /c \"\"${INST_W}uninstall.bat\" /ask\""
 check_value QuietUninstallString "cmd.exe /c \"\"${INST_W}uninstall.bat\"\""
 check_value NoModify 0x1
 check_value NoRepair 0x1
@@ -186,4 +186,32 @@ grep -qF "Taking over Shortcut: " "$ROOT_U/moveB/install.log" || fail "B did not
 "$WINE" cmd /c "$ROOT_W\\moveB\\uninstall.bat" </dev/null >"$SHOTS/moveB-uninstall.out" 2>&1 || true
 ! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "B's uninstall left its entry"
 [ ! -e "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "B's uninstall left its desktop shortcut"
+
+# (k) A folder whose name holds what cmd would read as a variable: the
+# uninstall command, run as a tool runs it from the entry, removes it all.
+PCT_W="$ROOT_W\\50%TEMP%off\\"
+PCT_U=$(win2unix "$PCT_W")
+silent percent "${PAC[@]}" --destination "$PCT_W" --register --no-group --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "install into $PCT_W: exit $RC: $(cat "$SHOTS/percent.err")"
+"$WINE" reg query "$ENTRY" /v QuietUninstallString /reg:32 </dev/null 2>&1 | tr -d '\r' |
+    sed -nE 's/^ +QuietUninstallString +REG_SZ +//p' >"$SHOTS/percent-command.txt"
+[ -s "$SHOTS/percent-command.txt" ] || fail "no QuietUninstallString for $PCT_W"
+# Apps & features' Uninstall asks first, naming the data; No removes nothing.
+"$WINE" reg query "$ENTRY" /v UninstallString /reg:32 </dev/null 2>&1 | tr -d '\r' |
+    sed -nE 's/^ +UninstallString +REG_SZ +//p' >"$SHOTS/percent-ask.txt"
+rm -f "$SHOTS/percent-ask.code"
+printf 'n\r\n' | "$WINE" "$EXITCODE" "Z:$SHOTS/percent-ask.code" "@Z:$SHOTS/percent-ask.txt" >"$SHOTS/percent-ask.out" 2>&1 || true
+[ "$(tr -d '\r\n' <"$SHOTS/percent-ask.code")" = 1602 ] ||
+    fail "No to the uninstall's question: exit $(cat "$SHOTS/percent-ask.code"): $(tail -3 "$SHOTS/percent-ask.out")"
+grep -qF "Remove Tempovar from $PCT_W, with the data in ${PCT_W}data\? [Y/N]" "$SHOTS/percent-ask.out" ||
+    fail "the uninstall's question: $(tail -3 "$SHOTS/percent-ask.out")"
+[ -f "$PCT_U/tempovar.exe" ] && [ -f "$PCT_U/data/data.dat" ] || fail "No to the uninstall's question removed files"
+rm -f "$SHOTS/percent-uninstall.code"
+"$WINE" "$EXITCODE" "Z:$SHOTS/percent-uninstall.code" "@Z:$SHOTS/percent-command.txt" </dev/null \
+    >"$SHOTS/percent-uninstall.out" 2>&1 || true
+[ "$(tr -d '\r\n' <"$SHOTS/percent-uninstall.code")" = 0 ] ||
+    fail "the stored uninstall command ($(cat "$SHOTS/percent-command.txt")): exit $(cat "$SHOTS/percent-uninstall.code"): $(cat "$SHOTS/percent-uninstall.out")"
+left=$(find "$PCT_U" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "the stored uninstall command left: $(head -5 <<<"$left")"
+! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "the stored uninstall command left the entry"
 echo "rerun: ok"

@@ -2,9 +2,12 @@
 // code such as 1618 reaches a Unix shell cut to its low eight bits; the
 // end-to-end tests read the code a deployment tool would see from the file.
 // usage: exitcode.exe CODE_FILE PROGRAM [ARGS...]   (the rest of the command line is passed on as it stands)
+//        exitcode.exe CODE_FILE @COMMAND_FILE       (the command line is the file's first line, as a tool
+//                                                     would take it from the registry)
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,7 +33,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     char command[32768];
-    lstrcpynA(command, SkipArguments(GetCommandLineA(), 2), sizeof command);
+    if (argv[2][0] == '@') {
+        FILE* in = fopen(argv[2] + 1, "rb");
+        if (!in || !fgets(command, sizeof command, in)) {
+            fprintf(stderr, "cannot read %s\n", argv[2] + 1);
+            return 2;
+        }
+        fclose(in);
+        command[strcspn(command, "\r\n")] = '\0';
+    } else {
+        lstrcpynA(command, SkipArguments(GetCommandLineA(), 2), sizeof command);
+    }
     STARTUPINFOA si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;

@@ -25,7 +25,24 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     StringList expected{"REM Tempovar Uninstaller",
                         "REM Created by Tempovar setup during install on " + plat::FormatIsoDate(now),
                         "TITLE Removing Tempovar", "CLS"};
-    for (const char* n : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"}) expected.push_back(Del(inst + n));
+    // An interactive uninstall asks first, naming the users' data.
+    expected.push_back("if \"%~1\"==\"/ask\" (set TEMPOVAR_REMOVE=& set /p \"TEMPOVAR_REMOVE=Remove Tempovar from " + inst +
+                       ", with the data in " + inst + "data\\? [Y/N] \") else set TEMPOVAR_REMOVE=Y");
+    expected.push_back("if /i not \"%TEMPOVAR_REMOVE%\"==\"Y\" exit /b 1602");
+    // Where a program stays (it runs), the uninstall stops: at once after
+    // Tempovar's own line, and before the log, the script and the record go.
+    auto held = [](const std::string& file) {
+        return "(echo " + file + " could not be removed: close the program that holds it, then run the uninstall "
+                                 "again.& (if \"%~1\"==\"/ask\" pause) & exit /b 32)";
+    };
+    std::string programs;
+    for (const char* n : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"}) {
+        expected.push_back(Del(inst + n));
+        if (expected.size() == 7) expected.push_back("if exist \"" + inst + n + "\" " + held("\"" + inst + n + "\""));
+    }
+    for (const char* n : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll", "tvshift.exe", "TVPlaces.exe",
+                          "tvserver.exe"})
+        programs += std::string(programs.empty() ? "" : " ") + "\"" + inst + n + "\"";
     expected.push_back(Del(group + "Tempovar.lnk"));
     expected.push_back(Del(group + "Lap Timer.lnk"));
     expected.push_back(Del(desktop + "Tempovar.lnk"));
@@ -39,6 +56,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     for (const char* n : {"Readme.txt", "tempovar.conf", "License.txt", "UserGuide.pdf"})
         expected.push_back(Del(inst + n));
     expected.push_back(Del(group + "Tempovar User Guide.lnk"));
+    expected.push_back("for %%f in (" + programs + ") do if exist %%f " + held("%%f"));
     expected.push_back(Del(inst + "install.log"));
     expected.push_back(Del(group + "UnInstall Tempovar.lnk"));
     expected.push_back(Rmdir(group));
@@ -46,7 +64,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     expected.push_back(Rmdir(t / "Start Menu\\Orvanne\\"));
     expected.push_back(Rmdir(t / "Start Menu\\"));
     expected.push_back(LastLine(inst));
-    ASSERT_EQ(39u, expected.size());
+    ASSERT_EQ(43u, expected.size());
     EXPECT_EQ(expected, plat::LoadLinesFromFile(inst + "uninstall.bat"));
 
     // install.log holds exactly the view's lines, and the view shows their end.
@@ -101,7 +119,8 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     EXPECT_FALSE(PathExists(startup + "Tempovar.lnk"));
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
     for (const auto& l : script) EXPECT_EQ(std::string::npos, l.find(".lnk")) << l;
-    EXPECT_EQ(4u + 7 + 10 + 4 + 1 + 1, script.size());
+    // Head and question, programs and their two checks, folders, documents, the log, the last line.
+    EXPECT_EQ(6u + 7 + 2 + 10 + 4 + 1 + 1, script.size());
     StringList msgs = LogMessages();
     EXPECT_EQ("Desktop:       " + desktop, msgs[2]) << "logged even without a desktop shortcut";
     for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
@@ -134,7 +153,7 @@ TEST_F(RunFixture, UnusableInstallFolderStopsTheRunAndKeepsGoAvailable) {
     f.sbGo.Click();
     ASSERT_TRUE(errors.empty());
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
-    EXPECT_EQ(39u, script.size());
+    EXPECT_EQ(43u, script.size());
     EXPECT_EQ(1, std::count(script.begin(), script.end(), "REM Tempovar Uninstaller"));
 }
 
