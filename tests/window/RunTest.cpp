@@ -413,3 +413,29 @@ TEST_F(RunFixture, CancelStopsAfterTheFileInHandWithAnUninstallerForWhatWasDone)
     EXPECT_EQ(LastLine(inst), script.back());
     EXPECT_EQ(f.mLog.Lines(), plat::LoadLinesFromFile(inst + "install.log"));
 }
+
+TEST_F(RunFixture, OnceTheCopiesAreDoneACloseRequestAsksNothingAndTheRunFinishes) {
+    AddPayloadFiles("map\\tile%04d.map", 3000);
+    TFSetup& f = OpenForRun();
+    // A close request is always waiting, answered No and made again: the
+    // run meets one wherever it lets the window answer its messages, also
+    // while it writes the uninstaller and shows the whole log at its end.
+    int asked = 0, askedTooLate = 0;
+    f.confirmCancel = [&] {
+        ++asked;
+        // A Yes is honoured only while the copies go on.
+        if (!f.Installer().Cancellable) ++askedTooLate;
+        PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+        return false;
+    };
+    PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_GT(asked, 0) << "no close request reached the run";
+    EXPECT_EQ(0, askedTooLate) << "asked " << asked << " times";
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    const StringList msgs = LogMessages();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ("Finished Install", msgs.back());
+}
