@@ -35,7 +35,7 @@ unsigned CopyPool::DefaultThreads() {
 
 bool CopyPool::Copy(const Job& job) const {
     if (job.failIfExists && job.knownToExist) return false;
-    return plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_);
+    return plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside);
 }
 
 DWORD WINAPI CopyPool::Worker(void* self) {

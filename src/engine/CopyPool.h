@@ -18,6 +18,7 @@ public:
         std::string to;
         bool failIfExists;
         bool knownToExist = false; // keep mode over an existing file: fails without a copy
+        std::string beside;        // the temporary name beside the target, when no staging folder is used
     };
 
     // threads 0: no workers; each copy runs on the calling thread when its

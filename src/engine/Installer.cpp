@@ -156,8 +156,13 @@ bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
     // One copy on a worker as well: the caller's thread stays free to wait
     // and answer its messages meanwhile.
     Note({{RecordItem::Kind::File, InstallPath + name, ""}});
-    if (Staging.empty()) Note({{RecordItem::Kind::File, plat::TemporaryCopyName(InstallPath + name), ""}});
     CopyPool::Job job{SourcePath + name, InstallPath + name, keepExisting};
+    if (Staging.empty()) {
+        // Its temporary beside it: a name no file has (the user's of that
+        // name stays), recorded before it is made.
+        job.beside = plat::FreeTemporaryName(InstallPath + name);
+        if (!job.beside.empty()) Note({{RecordItem::Kind::File, job.beside, ""}});
+    }
     job.knownToExist = keepExisting && GetFileAttributesA(job.to.c_str()) != INVALID_FILE_ATTRIBUTES;
     CopyPool pool({job}, CopyThreads ? 1 : 0, Staging);
     return CopyDone(name, keepExisting, pool.Result(0, OnWait));
@@ -188,12 +193,17 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     ListTree(SourcePath + subFolder, tree);
     const bool inPayload = plat::FolderExists(SourcePath + subFolder); // before the target is made: they may be one
     std::vector<RecordItem> made{{RecordItem::Kind::Folder, InstallPath + subFolder, ""}};
-    for (const auto& e : tree) {
+    // Without a staging folder each copy's temporary lies beside it, under a
+    // name no file has.
+    std::vector<std::string> beside(tree.size());
+    for (size_t k = 0; k < tree.size(); ++k) {
+        const TreeEntry& e = tree[k];
         made.push_back({e.isFolder ? RecordItem::Kind::Folder : RecordItem::Kind::File,
                         InstallPath + subFolder + e.relativePath + (e.isFolder ? "\\" : ""), ""});
-        // Without a staging folder each copy's temporary lies beside it.
-        if (!e.isFolder && Staging.empty())
-            made.push_back({RecordItem::Kind::File, plat::TemporaryCopyName(InstallPath + subFolder + e.relativePath), ""});
+        if (!e.isFolder && Staging.empty()) {
+            beside[k] = plat::FreeTemporaryName(InstallPath + subFolder + e.relativePath);
+            if (!beside[k].empty()) made.push_back({RecordItem::Kind::File, beside[k], ""});
+        }
     }
     Note(made);
     plat::CreateFolderChain(InstallPath + subFolder);
@@ -221,13 +231,15 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
         return std::binary_search(existing.begin(), existing.end(), rel, lessNoCase);
     };
     std::vector<CopyPool::Job> jobs;
-    for (const auto& e : tree) {
+    for (size_t k = 0; k < tree.size(); ++k) {
+        const TreeEntry& e = tree[k];
         if (e.isFolder) {
             plat::CreateFolderChain(InstallPath + subFolder + e.relativePath);
         } else {
             CopyPool::Job job{SourcePath + subFolder + e.relativePath, InstallPath + subFolder + e.relativePath,
                               !overwrite};
             job.knownToExist = !overwrite && exists(e.relativePath);
+            job.beside = std::move(beside[k]);
             jobs.push_back(std::move(job));
         }
     }

@@ -79,12 +79,6 @@ bool CreateFolderChain(const std::string& path) {
 
 namespace {
 
-void ClearReadOnly(const std::string& path) {
-    DWORD attr = GetFileAttributesA(path.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
-}
-
 // A copy to a name that must not exist yet. The new file is created here,
 // so a failure after that is known to have come from it: what it leaves is
 // ours to remove, and an existing file is never touched. The copy keeps the
@@ -136,24 +130,15 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
     return false;
 }
 
-// A copy to a temporary name; the leftover of an interrupted run under that
-// name is removed first.
-bool CopyToTemporary(const std::string& existing, const std::string& temp) {
-    if (CopyToNewFile(existing, temp)) return true;
-    const DWORD err = GetLastError();
-    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return false;
-    ClearReadOnly(temp);
-    DeleteFileA(temp.c_str());
-    return CopyToNewFile(existing, temp);
-}
 
 } // namespace
 
 // Dot-named: no payload file can have this name (the payload's dot-named
 // entries are never copied), so a temporary never takes a payload file's place.
-std::string TemporaryCopyName(const std::string& target) {
+static std::string NumberedTemporaryName(const std::string& target, unsigned n) {
     const size_t at = target.find_last_of("\\:") + 1; // 0 when there is no folder part
-    std::string temp = target.substr(0, at) + "." + target.substr(at) + ".~tv";
+    const std::string number = n ? Format(".%u", n) : std::string();
+    std::string temp = target.substr(0, at) + "." + target.substr(at) + number + ".~tv";
     if (temp.size() <= kMaxFilePath) return temp;
     // A target near the length limit gets a short name of its own (a hash
     // of its name): eleven characters fit below any folder Windows makes,
@@ -163,11 +148,23 @@ std::string TemporaryCopyName(const std::string& target) {
         const unsigned char c = static_cast<unsigned char>(target[i]);
         h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 16777619u;
     }
-    return target.substr(0, at) + Format(".%06x.~tv", static_cast<unsigned>(h & 0xffffff));
+    return target.substr(0, at) + Format(".%06x", static_cast<unsigned>(h & 0xffffff)) + number + ".~tv";
+}
+
+std::string TemporaryCopyName(const std::string& target) { return NumberedTemporaryName(target, 0); }
+
+std::string FreeTemporaryName(const std::string& target) {
+    for (unsigned n = 0; n < 100; ++n) {
+        std::string temp = NumberedTemporaryName(target, n);
+        if (GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return temp;
+    }
+    return {};
 }
 
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
-                const std::string& staging) {
+                const std::string& staging, const std::string& beside) {
     // Every copy goes to a temporary name and is renamed into place whole:
     // an interrupted run never leaves part of a file under its name. In a
     // staging folder of few files the temporary costs little to create; a
@@ -177,18 +174,23 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
     bool copied = false;
     if (!staging.empty()) {
         temp = staging + "copy-" + std::to_string(GetCurrentThreadId()) + ".~tv";
-        copied = CopyToTemporary(existing, temp);
+        copied = CopyToNewFile(existing, temp);
         // No staging folder, or its name too long: the copy is made beside the target.
         const DWORD err = copied ? ERROR_SUCCESS : GetLastError();
         if (!copied && err != ERROR_PATH_NOT_FOUND && err != ERROR_FILENAME_EXCED_RANGE) return false;
     }
+    const bool staged = copied;
     if (!copied) {
-        temp = TemporaryCopyName(target);
-        if (!CopyToTemporary(existing, temp)) return false;
+        temp = beside.empty() ? FreeTemporaryName(target) : beside;
+        if (temp.empty()) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return false;
+        }
+        if (!CopyToNewFile(existing, temp)) return false;
     }
     if (MoveFileExA(temp.c_str(), target.c_str(), 0)) return true; // a new file
     DWORD err = GetLastError();
-    if (err == ERROR_NOT_SAME_DEVICE && temp != TemporaryCopyName(target)) {
+    if (err == ERROR_NOT_SAME_DEVICE && staged) {
         // The target's folder is on another volume than the staging folder.
         DeleteFileA(temp.c_str());
         return CopyFileTo(existing, target, failIfExists, "");
@@ -310,8 +312,9 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& pattern) {
 
 bool CanWriteFile(const std::string& path) {
     if (FolderExists(path)) return false;
-    const std::string probe = TemporaryCopyName(path);
-    FileHandle f(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const std::string probe = FreeTemporaryName(path);
+    if (probe.empty()) return false;
+    FileHandle f(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!f) return false;
     const char block[4096] = {};

@@ -21,10 +21,16 @@ bool CreateFolderChain(const std::string& path);
 // whole when the copy fails. The copy is never read-only, and a read-only
 // target is replaced like any other. A caller that knows the target exists
 // in keep mode saves the copy by not asking.
+// beside: the temporary name to use beside the target (a free one when empty).
+// A temporary is only ever a new file: a file already under its name is
+// someone's, and stays.
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
-                const std::string& staging = "");
+                const std::string& staging = "", const std::string& beside = "");
 // The temporary name a replacing copy or a save uses beside its target.
 std::string TemporaryCopyName(const std::string& target);
+// That name, or where a file or folder has it (the user's own, say) the
+// first free one of its numbered forms; empty when none is free.
+std::string FreeTemporaryName(const std::string& target);
 // Renames a file over target within one volume: nothing is copied, so it
 // needs no space and leaves nothing half-written. False when it cannot (on
 // another volume, among other reasons); the source is then untouched.

@@ -64,10 +64,14 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
         }
         text += "\r\n";
     }
-    const std::string temp = TemporaryCopyName(path);
+    // Written whole under a free temporary name (never over a file of that
+    // name) and renamed into place.
+    const std::string temp = FreeTemporaryName(path);
     bool written = false;
     {
-        FileHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle f(temp.empty() ? INVALID_HANDLE_VALUE
+                                  : CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f) throw PlatformError(Format("Cannot create file %s", path.c_str()));
         DWORD n = 0;
         written = text.empty() || (WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) &&

@@ -87,6 +87,65 @@ silent startup-group --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\sg" --n
 [ "$RC" = 1603 ] || fail "Startup as the group: exit $RC, expected 1603"
 [ ! -e "$ROOT_U/sg" ] && [ ! -e "$USER_STARTUP_U/UnInstall Tempovar.lnk" ] || fail "Startup as the group: something was made"
 
+# (b5) Folders of the shell, as the install folder and as the group, also
+# through ".." and a link: refused before anything is made, and the folder
+# keeps what it held.
+PROFILE_W="C:\\users\\$USER_NAME"
+ln -sfn "$PROFILE_U/Music" "$ROOT_U/musiclink"
+n=0
+while IFS='|' read -r option folder; do
+    n=$((n + 1))
+    folder=${folder//@PROFILE@/$PROFILE_W}
+    folder=${folder//@ROOT@/$ROOT_W}
+    folder_u=$(win2unix "$folder")
+    before=$(ls -A "$folder_u" 2>/dev/null | sort || true)
+    if [ "$option" = --destination ]; then
+        silent "shell-$n" --sourcepath "$ROOT_W\\pac" --destination "$folder" "${NO_LINKS[@]}"
+        why="Will not install into a folder of the shell or of Windows: "
+    else
+        silent "shell-$n" --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\shell$n" --group "$folder" \
+            --no-desktop --no-startup
+        why="Will not use this folder as the program group: "
+    fi
+    [ "$RC" = 1603 ] && grep -qF "$why" "$SHOTS/shell-$n.err" ||
+        fail "$option $folder: exit $RC, expected 1603 with '$why': $(cat "$SHOTS/shell-$n.err")"
+    [ "$(ls -A "$folder_u" 2>/dev/null | sort || true)" = "$before" ] && [ ! -e "$ROOT_U/shell$n" ] ||
+        fail "$option $folder: something was made"
+done <<'CASES'
+--destination|@PROFILE@\Desktop
+--destination|@PROFILE@\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\StartUp
+--destination|@PROFILE@\Documents\..\Documents
+--destination|C:\ProgramData
+--destination|@ROOT@\musiclink
+--group|@PROFILE@\Documents
+--group|@PROFILE@\Music
+--group|@PROFILE@\AppData\Roaming\Microsoft\Windows\SendTo
+--group|@PROFILE@
+--group|C:\users\Public\Documents
+--group|@ROOT@\musiclink
+CASES
+
+# (b6) What only looks like ours: a user's ".~tv" folder and files named
+# like the run's temporaries in an install stay through a re-run; --log onto
+# the uninstaller by its short name is refused and the script stays.
+silent tilde-first --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\tilde" "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "tilde: first install: exit $RC"
+mkdir -p "$ROOT_U/tilde/.~tv"
+echo "kept in .~tv" >"$ROOT_U/tilde/.~tv/notes.txt"
+echo "kept beside" >"$ROOT_U/tilde/.Readme.txt.~tv"
+echo "kept in map" >"$ROOT_U/tilde/map/.x.~tv"
+silent tilde --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\tilde" "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "tilde: re-run: exit $RC: $(cat "$SHOTS/tilde.err")"
+[ "$(cat "$ROOT_U/tilde/.~tv/notes.txt" 2>&1)" = "kept in .~tv" ] && [ "$(cat "$ROOT_U/tilde/.Readme.txt.~tv" 2>&1)" = "kept beside" ] &&
+    [ "$(cat "$ROOT_U/tilde/map/.x.~tv" 2>&1)" = "kept in map" ] || fail "the user's .~tv files were removed"
+! grep -qF '.~tv' "$ROOT_U/tilde/uninstall.bat" || fail "the script names the user's .~tv files"
+short=$("$WINE" cmd /c for %I in "($ROOT_W\\tilde\\uninstall.bat)" do @echo %~sI </dev/null 2>/dev/null | tr -d '\r')
+[ -n "$short" ] && [ "$short" != "$ROOT_W\\tilde\\uninstall.bat" ] || fail "no short name for uninstall.bat: '$short'"
+cp "$ROOT_U/tilde/uninstall.bat" "$SHOTS/tilde-script"
+silent tilde-log --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\tilde" "${NO_LINKS[@]}" --log "$short"
+[ "$RC" = 1639 ] || fail "--log $short: exit $RC, expected 1639: $(cat "$SHOTS/tilde-log.err")"
+cmp -s "$SHOTS/tilde-script" "$ROOT_U/tilde/uninstall.bat" || fail "--log $short changed uninstall.bat"
+
 # (c) A full disk.
 DISK_U="$BUILD/small-disk"
 DRIVE="$WINEPREFIX/dosdevices/t:"

@@ -35,7 +35,9 @@ std::wstring ToWideForTest(const std::string& ansi) {
 TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {
     struct Case {
         const char* what;
-        bool sourceExists, sourceReadOnly, targetExists, targetReadOnly, leftover, failIfExists;
+        // taken: a file already has the temporary's name (the user's, or a
+        // leftover the run's record did not clear); it stays as it is.
+        bool sourceExists, sourceReadOnly, targetExists, targetReadOnly, taken, failIfExists;
         bool ok;
         const char* target; // content afterwards, "<missing>" for none
     };
@@ -44,8 +46,8 @@ TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {
         {"new file from a read-only source", true, true, false, false, false, false, true, "new"},
         {"replace", true, false, true, false, false, false, true, "new"},
         {"replace a read-only target", true, true, true, true, false, false, true, "new"},
-        {"replace beside a read-only leftover temporary copy", true, false, true, false, true, false, true, "new"},
-        {"new file beside the leftover of an interrupted copy", true, false, false, false, true, false, true, "new"},
+        {"replace beside a read-only file of the temporary's name", true, false, true, false, true, false, true, "new"},
+        {"new file beside a file of the temporary's name", true, false, false, false, true, false, true, "new"},
         {"missing source keeps the old file", false, false, true, false, false, false, false, "old"},
         {"missing source makes no new file", false, false, false, false, false, false, false, "<missing>"},
         {"keep mode leaves an existing file", true, false, true, false, false, true, false, "old"},
@@ -57,8 +59,8 @@ TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {
         if (c.sourceReadOnly) MakeReadOnly(src);
         if (c.targetExists) WriteText(dst, "old");
         if (c.targetReadOnly) MakeReadOnly(dst);
-        if (c.leftover) {
-            WriteText(TemporaryCopyName(dst), "half");
+        if (c.taken) {
+            WriteText(TemporaryCopyName(dst), "someone's");
             MakeReadOnly(TemporaryCopyName(dst));
         }
         EXPECT_EQ(c.ok, CopyFileTo(src, dst, c.failIfExists)) << c.what;
@@ -66,7 +68,10 @@ TEST(SafeCopy, ReplacesThroughATemporaryNameAndNeverLeavesItBehind) {
         if (c.ok) {
             EXPECT_FALSE(ReadOnly(dst)) << c.what << ": an installed copy is never read-only";
         }
-        EXPECT_FALSE(PathExists(TemporaryCopyName(dst))) << c.what;
+        EXPECT_EQ(c.taken ? "someone's" : "<missing>", ReadText(TemporaryCopyName(dst))) << c.what;
+        // The copy's own temporary is gone too: the first free name is the
+        // one it had.
+        EXPECT_EQ(c.taken ? t / ".dst.exe.1.~tv" : TemporaryCopyName(dst), FreeTemporaryName(dst)) << c.what;
     }
 }
 
@@ -114,6 +119,17 @@ TEST(SafeCopy, AFailedRenameLeavesTheOldFileWholeAndRemovesTheCopy) {
     EXPECT_EQ("old", ReadText(t / "dst"));
     EXPECT_TRUE(ReadOnly(t / "dst")) << "the attribute is put back when the replacement fails";
     EXPECT_FALSE(PathExists(TemporaryCopyName(t / "dst")));
+}
+
+TEST(SafeSave, AFileNamedLikeTheTemporaryOrTheProbeStaysAsItIs) {
+    TestFolder t;
+    const std::string temp = TemporaryCopyName(t / "setup.log");
+    WriteText(temp, "the user's");
+    EXPECT_TRUE(CanWriteFile(t / "setup.log"));
+    SaveLinesToFile({"saved"}, t / "setup.log");
+    EXPECT_EQ("saved\r\n", ReadText(t / "setup.log"));
+    EXPECT_EQ("the user's", ReadText(temp));
+    EXPECT_EQ(t / ".setup.log.1.~tv", FreeTemporaryName(t / "setup.log")) << "a temporary was left behind";
 }
 
 TEST(SafeSave, AFailedSaveLeavesThePreviousFileWhole) {
@@ -368,10 +384,11 @@ TEST(SafeCopy, ANewFileAppearsUnderItsNameOnlyWhole) {
     watcher.join();
     EXPECT_EQ(0, seenPartial.load());
     // What a run killed during the copy leaves: part of the file under the
-    // temporary name only. The next run replaces it with the whole file.
+    // temporary name only (the next run's record clears it). A copy meanwhile
+    // takes another name and leaves that file alone.
     DeleteFileA(dst.c_str());
     WriteText(TemporaryCopyName(dst), payload.substr(0, 1000));
     EXPECT_TRUE(CopyFileTo(src, dst, true));
     EXPECT_TRUE(ReadText(dst) == payload);
-    EXPECT_FALSE(PathExists(TemporaryCopyName(dst)));
+    EXPECT_EQ(1000u, ReadText(TemporaryCopyName(dst)).size());
 }
