@@ -37,14 +37,30 @@ const std::vector<std::string> kUsageLines = {
     "      Makes the shortcuts for every user of this machine",
     "--register",
     "      Adds Tempovar to Apps & features, where deployment tools look for installed programs",
+    "--close-applications",
+    "      Closes the programs that hold files the install replaces (Tempovar running), then starts them again",
+    "/?, -?",
+    "      The same as --help",
+    "",
+    "EXIT CODES:",
+    "0     installed",
+    "32    a file the run would replace is in use (Tempovar is running); nothing was changed",
+    "1602  the user cancelled or closed the window, or declined to replace files",
+    "1603  the install failed; the log and standard error say why",
+    "1612  the installation files were not found; nothing was changed",
+    "1618  another setup is running; nothing was changed",
+    "1622  the --log file cannot be written; nothing was changed",
+    "1639  invalid command line; nothing was changed",
     "",
 };
+
+bool IsHelpSwitch(const std::string& a) { return a == "-h" || a == "--help" || a == "/?" || a == "-?"; }
 
 void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTarget& target) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
-        if (arg == "-h" || arg == "--help") {
+        if (IsHelpSwitch(arg)) {
             for (const auto& line : kUsageLines) target.writeLine(line);
             target.requestTerminate();
         } else if (arg == "--sourcepath") {
@@ -64,8 +80,9 @@ bool TakesValue(const std::string& a) {
 }
 
 bool IsFlag(const std::string& a) {
-    for (const char* f : {"-h", "--help", "--install", "--silent", "--passive", "--no-desktop", "--no-startup",
-                          "--no-group", "--all-users", "--register"})
+    if (IsHelpSwitch(a)) return true;
+    for (const char* f : {"--install", "--silent", "--passive", "--no-desktop", "--no-startup",
+                          "--no-group", "--all-users", "--register", "--close-applications"})
         if (a == f) return true;
     return false;
 }
@@ -100,7 +117,7 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
             if (a == "--log") o.logFile = value;
             if (a == "--group") o.group = value;
         } else if (IsFlag(a)) {
-            if (a == "-h" || a == "--help") o.help = true;
+            if (IsHelpSwitch(a)) o.help = true;
             if (a == "--silent") silent = true;
             if (a == "--passive") passive = true;
             if (a == "--no-desktop") o.noDesktop = true;
@@ -108,6 +125,7 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
             if (a == "--no-group") o.noGroup = true;
             if (a == "--all-users") o.allUsers = true;
             if (a == "--register") o.registerEntry = true;
+            if (a == "--close-applications") o.closeApplications = true;
         } else if (!isValue) {
             o.faults.push_back("unknown argument: " + a);
         }

@@ -6,8 +6,10 @@
 
 class TInstaller;
 
-// The usage text, line by line.
+// The usage text, line by line, its exit codes last.
 extern const std::vector<std::string> kUsageLines;
+// -h, --help, and the /? and -? that Windows users type.
+bool IsHelpSwitch(const std::string& arg);
 
 // What the command line acts on; kept apart from the window so it can be
 // examined without one.
@@ -36,6 +38,7 @@ struct CommandLineOptions {
     bool noGroup = false;
     bool allUsers = false;
     bool registerEntry = false;           // write the Apps & features entry
+    bool closeApplications = false;       // close the programs that hold files to replace
     std::optional<std::string> group;
     // Unknown arguments, options without their value, both modes at once.
     // Only the silent and passive modes refuse to run on them.

@@ -390,6 +390,26 @@ void InstallRun::AddHeldProgramChecks() {
     lines.insert(at, "for %%f in (" + programs + ") do if exist %%f " + HeldFileEnd("%%f"));
 }
 
+void InstallRun::CloseHolders(const PlannedPaths& planned) {
+    std::vector<std::string> files;
+    for (const auto& f : planned.files)
+        if (f.replaced && plat::FileExists(in_.InstallPath + f.name)) files.push_back(in_.InstallPath + f.name);
+    closed_ = plat::ProgramsRunningFrom(files);
+    std::vector<std::string> held;
+    for (const auto& f : files)
+        if (plat::FileInUse(f)) held.push_back(f);
+    for (const auto& p : closed_) AddLog("Closing " + p.file + " (running, process " + std::to_string(p.processId) + ")");
+    // Time to save what they hold, as at a log-off; nothing is killed.
+    if (!plat::ClosePrograms(closed_, held, 30000, [this] { Waiting(); }))
+        AddLog("Still running after 30 seconds: the install leaves everything as it is");
+}
+
+void InstallRun::StartClosedAgain() {
+    for (const auto& p : closed_)
+        AddLog("Starting again: " + p.file + (plat::StartProgramAgain(p) ? "  OK" : "  FAILED"));
+    closed_.clear();
+}
+
 void InstallRun::RemoveLeftover(const std::string& name) {
     // Read-only or not: a copy this program made is never meant to stay.
     const bool ok = plat::RemoveFileEvenReadOnly(in_.InstallPath + name);
@@ -611,8 +631,11 @@ RunResult InstallRun::Run() {
     const PlannedPaths planned = ListPlannedPaths();
     if (auto path = PathOverLimit(planned))
         return Refuse(ExitCode::Failure, "Path too long for Windows: " + *path, false);
-    if (auto file = FileHeldOpen(planned))
+    if (choices_.closePrograms && FileHeldOpen(planned)) CloseHolders(planned);
+    if (auto file = FileHeldOpen(planned)) {
+        StartClosedAgain(); // nothing changed: as they were
         return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
+    }
     if (auto link = LinkOutOfInstall(planned))
         return Refuse(ExitCode::Failure, "Will not copy through a link out of the install folder: " + *link, true);
     if (const auto foreign = FilesNotOurs(planned); !foreign.empty()) {
@@ -747,6 +770,7 @@ RunResult InstallRun::Run() {
     if (leftovers_)
         AddLog(std::to_string(leftovers_) + " leftover file(s) of an earlier run could not be removed now; "
                                             "uninstall.bat removes them");
+    StartClosedAgain();
     AddLog(kSeparator);
     AddLog(cancelled ? "Install Cancelled" : "Finished Install");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../engine/Installer.h"
+#include "../platform/RunningPrograms.h"
 #include "../platform/TextFile.h"
 
 // What a run installs: the window's fields and boxes when Go is pressed, or
@@ -21,6 +22,7 @@ struct RunChoices {
     bool allUsers = false; // shortcuts in the machine's common folders
     bool registerEntry = false; // write the Apps & features entry
     std::string logFile;        // --log: must be writable before anything changes
+    bool closePrograms = false; // close the programs that hold files the run replaces, and start them again
 };
 
 // Exit codes of an unattended run, as Windows Installer gives them.
@@ -123,6 +125,11 @@ private:
     // program runs): after Tempovar's own del line, and before the entry, the
     // script and the record are removed.
     void AddHeldProgramChecks();
+    // --close-applications: closes the programs that run from files the run
+    // replaces, waiting a while for them to end.
+    void CloseHolders(const PlannedPaths& planned);
+    // The programs closed, started again as the run ends however it ends.
+    void StartClosedAgain();
     // Removes one, read-only or not; one that stays goes into the script.
     void RemoveLeftover(const std::string& name);
     // The entry's size is that of the planned files as installed.
@@ -135,6 +142,7 @@ private:
 
     TInstaller& in_;
     RunChoices choices_;
+    std::vector<plat::RunningProgram> closed_;
     LineSink onLine_;
     std::string timeSeparator_;
     plat::StringList lines_;

@@ -7,6 +7,7 @@
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
+#include "RequestedLog.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -293,6 +294,7 @@ RunChoices TFSetup::ChoicesFromWindow() {
     c.allUsers = options_.allUsers;
     c.registerEntry = options_.registerEntry;
     c.logFile = options_.logFile;
+    c.closePrograms = options_.closeApplications;
     return c;
 }
 
@@ -329,7 +331,7 @@ std::string CompletionMessage(const RunResult& result, const std::string& logFil
 bool TFSetup::SaveRequestedLog(const InstallRun& run) {
     if (options_.logFile.empty()) return true;
     try {
-        plat::SaveLinesToFile(run.Lines(), options_.logFile);
+        AppendRunToLog(options_.logFile, run.Lines(), GetCommandLineA(), exitCode_, timeSeparator_);
         return true;
     } catch (const std::exception& e) {
         plat::WriteStdErrLine(e.what());

@@ -1,10 +1,14 @@
 #include "SetupMain.h"
 
+#include <windows.h>
+
 #include "../platform/Application.h"
+#include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
 #include "InstallRun.h"
 #include "InstallerF.h"
+#include "RequestedLog.h"
 
 #include <memory>
 
@@ -36,6 +40,7 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
     choices.allUsers = options.allUsers;
     choices.registerEntry = options.registerEntry;
     choices.logFile = options.logFile;
+    choices.closePrograms = options.closeApplications;
     InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
     RunResult result;
     std::string why;
@@ -53,7 +58,8 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
     if (!options.logFile.empty() && result.exitCode != ExitCode::LogFailure &&
         result.exitCode != ExitCode::BadCommandLine) {
         try {
-            plat::SaveLinesToFile(run.Lines(), options.logFile);
+            AppendRunToLog(options.logFile, run.Lines(), GetCommandLineA(), result.exitCode,
+                           plat::LocaleTimeSeparator());
         } catch (const std::exception& e) {
             plat::WriteStdErrLine(e.what());
             if (result.exitCode == ExitCode::Success) result.exitCode = ExitCode::LogFailure;

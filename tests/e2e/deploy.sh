@@ -57,7 +57,7 @@ grep -q -- "--bogus" "$SHOTS/unknown-arg.err" || fail "unknown-arg: standard err
 check_code both-modes 1639 --passive --destination "$(inst_w a)"
 check_code no-value 1639 --destination "$(inst_w a)" --log
 check_code bad-folder 1603 --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\blocker\\inst" --log "$ROOT_W\\bad-folder.log"
-[ "$(messages "$ROOT_U/bad-folder.log" | tail -1)" = "Install Terminated!" ] || fail "bad-folder: --log lacks Install Terminated!"
+[ "$(messages "$ROOT_U/bad-folder.log" | tail -2 | head -1)" = "Install Terminated!" ] || fail "bad-folder: --log lacks Install Terminated!"
 # Folder texts Windows cannot make as they stand, in either field: each run
 # ends at once with its reason, and makes nothing.
 n=0
@@ -101,9 +101,18 @@ grep -qF "7 shortcut(s) could not be made" "$SHOTS/missing-group-drive.err" ||
 ! grep -qi '\.lnk' "$(inst_u qgroup)/uninstall.bat" || fail "missing-group-drive: the script names links that do not exist"
 # --log: its missing folders are made; a log that cannot be written stops
 # the run before anything changes; a log onto a file the run writes too.
-check_code log-new-folder 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
+# A retry appends to the log: each run between its version and command line
+# and its exit code.
+check_code log-new-folder 1612 --sourcepath "$ROOT_W\\nopac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
     --log "$ROOT_W\\Orvanne Works\\logs\\setup.log"
-[ -s "$ROOT_U/Orvanne Works/logs/setup.log" ] || fail "log-new-folder: no log written"
+check_code log-retry 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
+    --log "$ROOT_W\\Orvanne Works\\logs\\setup.log"
+messages "$ROOT_U/Orvanne Works/logs/setup.log" | grep -E "^Tempovar setup|^Exit code|^Installation files not found|^Finished" \
+    >"$SHOTS/log-retry.txt"
+printf '%s\n' "Tempovar setup 6.0.0, command line: Z:$SETUP --silent --sourcepath $ROOT_W\\nopac" \
+    "Installation files not found: $ROOT_W\\nopac\\tempovar.exe" "Exit code: 1612" \
+    "Tempovar setup 6.0.0, command line: Z:$SETUP --silent --sourcepath $ROOT_W\\pac" "Finished Install" "Exit code: 0" |
+    diff - <(sed -E 's/( --sourcepath [^ ]*) .*/\1/' "$SHOTS/log-retry.txt") || fail "log-retry: the appended log differs"
 check_code log-missing-drive 1622 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w nolog)" --log 'Q:\setup.log'
 [ ! -e "$(inst_u nolog)" ] || fail "log-missing-drive: the install folder was created"
 check_code log-is-folder 1622 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w nolog)" --log "$ROOT_W\\pac"
@@ -143,11 +152,24 @@ grep -qF "$(inst_w silent)tempovar.exe\" could not be removed: close the program
     fail "uninstall while Tempovar runs does not say why: $(tail -3 "$SHOTS/uninstall-in-use.out")"
 [ "$before" = "$(sums)" ] || fail "uninstall while Tempovar runs: installed files changed"
 [ -f "$USER_DESKTOP_U/Tempovar.lnk" ] || fail "uninstall while Tempovar runs removed the desktop shortcut"
-kill "${pids[-1]}"; "$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
-wait_exit "${pids[-1]}" 30 || fail "the stand-in did not end"
+# --close-applications: Tempovar is asked to close, the install goes on, and
+# Tempovar is started again from the install folder.
+touch "$(inst_u silent)/keep-running"
+rm -f "$(inst_u silent)/started.txt" "$(inst_u silent)/closed.txt"
+check_code close-apps 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)" --close-applications
+grep -qF "Closing $(inst_w silent)tempovar.exe (running, process " "$SHOTS/close-apps.out" &&
+    grep -qF "Starting again: $(inst_w silent)tempovar.exe  OK" "$SHOTS/close-apps.out" ||
+    fail "close-apps: the log: $(grep -E "Closing|Starting again|Still" "$SHOTS/close-apps.out")"
+[ -f "$(inst_u silent)/closed.txt" ] || fail "close-apps: Tempovar was not asked to close"
+wait_exit "${pids[-1]}" 30 || fail "close-apps: the first Tempovar still runs"
+wait_file "$(inst_u silent)/started.txt" 60 || fail "close-apps: Tempovar was not started again"
+check_code in-use-again 32 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)"
+rm "$(inst_u silent)/keep-running"
+"$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
+for _ in $(seq 100); do [ -z "$(pgrep -f 'tempovar.exe' || true)" ] && break; sleep 0.2; done
 uninstall_silent uninstall-after
 [ "$RC" = 0 ] || fail "uninstall once Tempovar ended: exit $RC: $(tail -3 "$SHOTS/uninstall-after.out")"
-left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt 2>/dev/null || true)
+left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt ! -name closed.txt 2>/dev/null || true)
 [ -z "$left" ] || fail "uninstall once Tempovar ended left: $(head -5 <<<"$left")"
 
 # A second run while a long one is under way: 1618, and the first still succeeds.

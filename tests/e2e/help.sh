@@ -1,5 +1,5 @@
 #!/bin/bash
-# --help prints the usage once per "-h"/"--help" and ends by itself; with
+# --help prints the usage once per "-h"/"--help" (and /?, -?) and ends by itself; with
 # standard output closed the error box shows and the window still opens.
 source "$(dirname "$0")/common.sh"
 out="$SHOTS/help.txt"
@@ -19,8 +19,22 @@ printf '%s\n' "Tempovar Installer Parameters" "USAGE:" \
     "--group <folderpath>" "      Specifies the program group folder" \
     "--all-users" "      Makes the shortcuts for every user of this machine" \
     "--register" "      Adds Tempovar to Apps & features, where deployment tools look for installed programs" \
+    "--close-applications" "      Closes the programs that hold files the install replaces (Tempovar running), then starts them again" \
+    "/?, -?" "      The same as --help" "" "EXIT CODES:" "0     installed" \
+    "32    a file the run would replace is in use (Tempovar is running); nothing was changed" \
+    "1602  the user cancelled or closed the window, or declined to replace files" \
+    "1603  the install failed; the log and standard error say why" \
+    "1612  the installation files were not found; nothing was changed" \
+    "1618  another setup is running; nothing was changed" \
+    "1622  the --log file cannot be written; nothing was changed" \
+    "1639  invalid command line; nothing was changed" \
     "" >"$SHOTS/usage.txt"
 diff <(cat "$SHOTS/usage.txt" "$SHOTS/usage.txt") <(tr -d '\r' <"$out") || fail "usage text differs"
+# The switches Windows users type for help: the usage, and no window.
+for sw in '/?' '-?'; do
+    timeout 60 "$WINE" "$SETUP" "$sw" </dev/null >"$out" 2>/dev/null || fail "setup.exe $sw did not end by itself"
+    diff "$SHOTS/usage.txt" <(tr -d '\r' <"$out") || fail "setup.exe $sw: usage text differs"
+done
 
 "$WINE" "$SETUP" --help </dev/null >&- 2>/dev/null &
 pid=$!

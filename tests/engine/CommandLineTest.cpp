@@ -4,6 +4,10 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "setup/CommandLine.h"
+#include "setup/InstallRun.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +54,8 @@ TEST(CommandLine, ExaminesEachPositionExactly) {
         {{"--sourcepath", "--destination", "D:\\x"}, "--destination\\", "D:\\x\\", 0, 0, 1},
         {{"--help", "--destination", "D:\\x", "-h"}, src, "D:\\x\\", 2 * kUsageCount, 2, 1},
         {{"--sourcepath", "-h"}, "-h\\", dst, kUsageCount, 1, 0},
+        {{"/?"}, src, dst, kUsageCount, 1, 0},
+        {{"-?"}, src, dst, kUsageCount, 1, 0},
         // An option in last place takes an empty value.
         {{"--destination"}, src, "", 0, 0, 1},
         {{"--destination", "D:\\a", "--destination", "D:\\b"}, src, "D:\\b\\", 0, 0, 2},
@@ -87,8 +93,11 @@ TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions
     ASSERT_GT(kUsageLines.size(), first.size());
     EXPECT_EQ(first, std::vector<std::string>(kUsageLines.begin(), kUsageLines.begin() + 12));
     EXPECT_EQ("", kUsageLines.back());
-    // Each new option: its line, then its description indented by six blanks.
-    const std::vector<std::string> rest(kUsageLines.begin() + 12, kUsageLines.end() - 1);
+    // Each new option: its line, then its description indented by six
+    // blanks; a blank line, then the exit codes.
+    const auto blank = std::find(kUsageLines.begin() + 12, kUsageLines.end(), "");
+    ASSERT_NE(kUsageLines.end(), blank);
+    const std::vector<std::string> rest(kUsageLines.begin() + 12, blank);
     ASSERT_EQ(0u, rest.size() % 2);
     std::vector<std::string> options;
     for (size_t i = 0; i < rest.size(); i += 2) {
@@ -97,8 +106,16 @@ TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions
         EXPECT_NE(' ', rest[i + 1][6]) << rest[i + 1];
     }
     EXPECT_EQ((std::vector<std::string>{"--silent", "--passive", "--log", "--no-desktop", "--no-startup", "--no-group",
-                                        "--group", "--all-users", "--register"}),
+                                        "--group", "--all-users", "--register", "--close-applications", "/?,"}),
               options);
+    ASSERT_NE(kUsageLines.end(), blank + 1);
+    EXPECT_EQ("EXIT CODES:", blank[1]);
+    std::vector<int> codes;
+    for (auto line = blank + 2; line != kUsageLines.end() - 1; ++line) codes.push_back(std::atoi(line->c_str()));
+    EXPECT_EQ((std::vector<int>{ExitCode::Success, ExitCode::FileInUse, ExitCode::UserExit, ExitCode::Failure,
+                                ExitCode::NoPayload, ExitCode::AnotherRun, ExitCode::LogFailure,
+                                ExitCode::BadCommandLine}),
+              codes);
 }
 
 TEST(CommandLine, ReadsTheDeploymentOptionsAndTheirFaults) {

@@ -1,19 +1,52 @@
 // Stand-in for the product's program: records that it was started and in
-// which working folder, then ends; with "--wait" it keeps running (holding
-// its own file as a running program does) until it is ended.
+// which working folder, then ends; with "--wait", or a file "keep-running"
+// in its working folder, it keeps running (holding its own file as a running
+// program does) with a window, as the product has, until it is closed or
+// ended. Asked to close (WM_CLOSE), it writes "closed.txt" and ends.
 #include <windows.h>
 
 #include <cstring>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+namespace {
+
+bool WriteFileText(const char* name, const char* text) {
+    HANDLE f = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    WriteFile(f, text, lstrlenA(text), &n, nullptr);
+    CloseHandle(f);
+    return true;
+}
+
+LRESULT CALLBACK StandInProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) {
+        WriteFileText("closed.txt", "closed");
+        DestroyWindow(w);
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, cwd);
-    HANDLE f = CreateFileA("started.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 1;
-    DWORD n = 0;
-    WriteFile(f, cwd, lstrlenA(cwd), &n, nullptr);
-    CloseHandle(f);
-    if (std::strstr(commandLine, "--wait"))
-        for (;;) Sleep(1000);
+    if (!WriteFileText("started.txt", cwd)) return 1;
+    if (!std::strstr(commandLine, "--wait") && GetFileAttributesA("keep-running") == INVALID_FILE_ATTRIBUTES) return 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StandInProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "TempovarStandIn";
+    RegisterClassA(&wc);
+    // Never shown: a window the system and installers can ask to close.
+    CreateWindowA(wc.lpszClassName, "Tempovar", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, instance,
+                  nullptr);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
     return 0;
 }

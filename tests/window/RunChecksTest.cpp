@@ -272,19 +272,31 @@ TEST_F(RunFixture, AReadOnlyPayloadFileInstallsWritableAndIsReplacedNextTime) {
     SetFileAttributesA((pac + "tempovar.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(RunFixture, TheRequestedLogHoldsTheRunsLinesAlsoWhenItEndsEarly) {
+TEST_F(RunFixture, TheRequestedLogKeepsEveryRunWithItsCommandLineAndExitCode) {
     const std::string extra = t / "logs\\run.log";
     CreateDirectoryA((t / "logs").c_str(), nullptr);
     WriteText(t / "blocker", "a file");
     TFSetup& f = Open({"--sourcepath", pac, "--destination", t / "blocker\\inst", "--log", extra});
     f.sbGo.Click();
-    EXPECT_EQ(f.mLog.Lines(), plat::LoadLinesFromFile(extra));
-    EXPECT_EQ("Install Terminated!", Message(plat::LoadLinesFromFile(extra).back()));
+    // A run that ends early is kept too, between its command line and its code.
+    const StringList first = f.mLog.Lines();
+    StringList expected = plat::LoadLinesFromFile(extra);
+    ASSERT_EQ(first.size() + 2, expected.size());
+    EXPECT_EQ(std::string("Tempovar setup 6.0.0, command line: ") + GetCommandLineA(), Message(expected.front()));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), expected.begin() + 1));
+    EXPECT_EQ("Exit code: 1603", Message(expected.back()));
+    // The user's second try is appended: the first stays for the admin.
     f.eInstallPath.SetFieldText(inst);
     f.eProgramGroup.SetFieldText(group);
     f.sbGo.Click();
     ASSERT_TRUE(errors.empty());
-    EXPECT_EQ(plat::LoadLinesFromFile(inst + "install.log"), plat::LoadLinesFromFile(extra)) << "replaced by the next run";
+    const StringList second = plat::LoadLinesFromFile(inst + "install.log");
+    const StringList both = plat::LoadLinesFromFile(extra);
+    ASSERT_EQ(expected.size() + second.size() + 2, both.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), both.begin()));
+    EXPECT_EQ(Message(expected.front()), Message(both[expected.size()]));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), both.begin() + static_cast<std::ptrdiff_t>(expected.size()) + 1));
+    EXPECT_EQ("Exit code: 0", Message(both.back()));
 }
 
 TEST_F(RunFixture, DeploymentOptionsShowInTheWindow) {

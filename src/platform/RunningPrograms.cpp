@@ -1,0 +1,142 @@
+#include "RunningPrograms.h"
+
+#include <restartmanager.h>
+#include <tlhelp32.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+
+#include "FileSystem.h"
+#include "Handles.h"
+
+namespace plat {
+
+namespace {
+
+std::wstring Wide(const std::string& s) {
+    std::wstring w(s.size(), L'\0');
+    w.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()))));
+    return w;
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0 || lstrcmpiA(FinalPath(a).c_str(), FinalPath(b).c_str()) == 0;
+}
+
+std::string ProcessFile(DWORD pid) {
+    FileHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    char path[MAX_PATH * 2] = {};
+    DWORD n = sizeof path;
+    if (!QueryFullProcessImageNameA(process.get(), 0, path, &n)) return {};
+    return std::string(path, n);
+}
+
+bool Running(DWORD pid) {
+    FileHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+// The Restart Manager's polite shutdown of whatever holds the files: the
+// programs get WM_QUERYENDSESSION and WM_CLOSE, in every session. Under an
+// implementation that cannot (Wine's), it does nothing and the windows of
+// this session are asked below.
+void ShutDownHolders(const std::vector<std::string>& files) {
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return;
+    std::vector<std::wstring> wide;
+    for (const auto& f : files) wide.push_back(Wide(f));
+    std::vector<LPCWSTR> names;
+    for (const auto& w : wide) names.push_back(w.c_str());
+    if (RmRegisterResources(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
+        ERROR_SUCCESS)
+        RmShutdown(session, 0, nullptr);
+    RmEndSession(session);
+}
+
+BOOL CALLBACK AskToClose(HWND window, LPARAM param) {
+    const auto* programs = reinterpret_cast<const std::vector<RunningProgram>*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    for (const auto& p : *programs)
+        if (p.processId == pid && !GetWindow(window, GW_OWNER)) PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& files) {
+    std::vector<RunningProgram> found;
+    FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return found;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        // The name first: most processes are none of ours.
+        const std::string exe = entry.szExeFile;
+        const auto named = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            return lstrcmpiA(FileName(f).c_str(), exe.c_str()) == 0;
+        });
+        if (named == files.end()) continue;
+        const std::string image = ProcessFile(entry.th32ProcessID);
+        if (image.empty()) continue;
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const std::string& f) { return SameFile(f, image); });
+        if (file == files.end()) continue;
+        RunningProgram p;
+        p.processId = entry.th32ProcessID;
+        ProcessIdToSessionId(p.processId, &p.sessionId);
+        p.file = *file;
+        found.push_back(p);
+    }
+    return found;
+}
+
+bool ClosePrograms(const std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
+                   const std::function<void()>& onWait) {
+    ShutDownHolders(files);
+    EnumWindows(AskToClose, reinterpret_cast<LPARAM>(&programs));
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const bool any = std::any_of(programs.begin(), programs.end(),
+                                     [](const RunningProgram& p) { return Running(p.processId); });
+        if (!any) return true;
+        if (GetTickCount() - start >= waitMs) return false;
+        if (onWait) onWait();
+        Sleep(50);
+    }
+}
+
+bool StartProgramAgain(const RunningProgram& program) {
+    const std::string folder = ExtractFolder(program.file);
+    std::string command = "\"" + program.file + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    DWORD ours = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &ours);
+    BOOL started = FALSE;
+    if (program.sessionId == ours) {
+        started = CreateProcessA(program.file.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.c_str(), &si, &pi);
+    } else {
+        // Only the system account may start a program for another session's user.
+        HANDLE token = nullptr;
+        if (!WTSQueryUserToken(program.sessionId, &token)) return false;
+        FileHandle user(token);
+        char desktop[] = "winsta0\\default";
+        si.lpDesktop = desktop;
+        started = CreateProcessAsUserA(user.get(), program.file.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                       nullptr, folder.c_str(), &si, &pi);
+    }
+    if (!started) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,34 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// A program that runs from a file an install would replace.
+struct RunningProgram {
+    DWORD processId = 0;
+    DWORD sessionId = 0; // the Windows session (the user's logon) it runs in
+    std::string file;    // its program file, as the caller named it
+};
+
+// The programs running from any of files (full paths; compared as Windows
+// compares names), in every session this process may look into.
+std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& files);
+
+// Asks the programs to close as a user or a log-off would, and waits up to
+// waitMs for them to end: the Restart Manager first (it reaches the users'
+// sessions from a deployment tool's), then WM_CLOSE to their windows in this
+// session. True when every one has ended; nothing is ever killed.
+// onWait is called meanwhile, every 50 ms.
+bool ClosePrograms(const std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
+                   const std::function<void()>& onWait);
+
+// Starts a closed program again in its own session, in its file's folder: as
+// this user in this session, else (a deployment tool running as the system)
+// as the user logged on to that session. False when it could not start.
+bool StartProgramAgain(const RunningProgram& program);
+
+} // namespace plat
