@@ -208,11 +208,17 @@ SETUP_TITLE="^Tempovar Installer/Migration Assistant$"
 
 # The build folder's own Wine prefix, with a home of its own: a fresh prefix
 # links Desktop and Documents into $HOME. The i686 build (its wine-arch file,
-# written by CMake, says win32) runs under 32-bit Wine in a 32-bit prefix.
+# written by CMake, says win32) runs under 32-bit Wine in a 32-bit prefix;
+# with WINE_WOW64=1 it runs where it mostly runs on Windows: in a 64-bit
+# prefix, as a 32-bit program under WoW64 (a prefix of its own).
 wine_env() {
     local build=$1
     export WINEPREFIX="$build/wineprefix" HOME="$build/winehome" WINEDEBUG=-all
-    if [ "$(cat "$build/wine-arch" 2>/dev/null)" = win32 ]; then
+    if [ "${WINE_WOW64:-}" = 1 ]; then
+        export WINEPREFIX="$build/wineprefix64" HOME="$build/winehome64"
+        WINE=$WINE64
+        unset WINEARCH
+    elif [ "$(cat "$build/wine-arch" 2>/dev/null)" = win32 ]; then
         WINE=$WINE32
         export WINEARCH=win32
     else

@@ -67,6 +67,44 @@ BOOL CALLBACK AskToClose(HWND window, LPARAM param) {
     return TRUE;
 }
 
+bool Elevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    FileHandle own(token);
+    TOKEN_ELEVATION elevation{};
+    DWORD n = 0;
+    return GetTokenInformation(own.get(), TokenElevation, &elevation, sizeof elevation, &n) && elevation.TokenIsElevated;
+}
+
+// An elevated setup starts the user's program as the user's shell runs, not
+// with the administrator's rights it got from UAC.
+bool StartAsShell(const std::string& file, const std::string& folder) {
+    DWORD pid = 0;
+    HWND shell = GetShellWindow();
+    if (!shell || !GetWindowThreadProcessId(shell, &pid) || !pid) return false;
+    FileHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    HANDLE token = nullptr;
+    if (!process || !OpenProcessToken(process.get(), TOKEN_DUPLICATE, &token)) return false;
+    FileHandle shellToken(token);
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(shellToken.get(),
+                          TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
+                              TOKEN_ADJUST_SESSIONID,
+                          nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        return false;
+    FileHandle user(primary);
+    std::wstring command = L"\"" + Wide(file) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessWithTokenW(user.get(), 0, Wide(file).c_str(), command.data(), 0, nullptr, Wide(folder).c_str(),
+                                 &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
 } // namespace
 
 std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& files) {
@@ -121,6 +159,7 @@ bool StartProgramAgain(const RunningProgram& program) {
     ProcessIdToSessionId(GetCurrentProcessId(), &ours);
     BOOL started = FALSE;
     if (program.sessionId == ours) {
+        if (Elevated() && StartAsShell(program.file, folder)) return true;
         started = CreateProcessA(program.file.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  folder.c_str(), &si, &pi);
     } else {

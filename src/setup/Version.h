@@ -1,7 +1,8 @@
 #pragma once
-// The product version, spelled one way in the version resource, the Apps &
-// features entry and the documents.
-#define TEMPOVAR_VERSION_BINARY 6, 0, 0, 0
+// The product version, written here only: the version resource, the Apps &
+// features entry, the log and (through CMake, which reads this line) the
+// manifest take it from here. The two spellings below change together.
 #define TEMPOVAR_VERSION "6.0.0"
+#define TEMPOVAR_VERSION_BINARY 6, 0, 0, 0
 #define TEMPOVAR_PUBLISHER "Orvanne Works"
 #define TEMPOVAR_COPYRIGHT "Copyright (C) 2026 Orvanne Works"

@@ -35,18 +35,45 @@ detected() {
     v=$("$WINE" reg query "$KEY" /v DisplayVersion /reg:32 </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "DisplayVersion" { print $3 }')
     [ -n "$v" ] && [ "$(printf '%s\n6.0.0\n' "$v" | sort -V | head -1)" = "6.0.0" ]
 }
+# Each recipe starts on a machine without anything of Tempovar 6 or of an
+# earlier recipe: no Orvanne Works folder in Program Files or ProgramData
+# (where the Group Policy marker goes), no entry in either hive or view, no
+# shared shortcuts, no log.
+PROGRAM_DATA_U=$(win2unix 'C:\ProgramData')
+fresh_machine() {
+    rm -rf "$(win2unix 'C:\Program Files\Orvanne Works')" "$(win2unix 'C:\Program Files (x86)\Orvanne Works')" \
+        "$PROGRAM_DATA_U/Orvanne Works" "$COMMON_MENU_U/Programs/Orvanne" "$COMMON_DESKTOP_U/Tempovar.lnk" \
+        "$COMMON_STARTUP_U/Tempovar.lnk" "$(win2unix 'C:\windows\Temp')/tempovar-setup.log"
+    local hive view
+    for hive in HKLM HKCU; do
+        for view in 32 64; do
+            "$WINE" reg delete "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar" /f /reg:$view \
+                >/dev/null 2>&1 </dev/null || true
+        done
+    done
+}
 fake_55() {
-    rm -rf "$INST_U" "$(win2unix 'C:\Program Files\Orvanne Works')"
+    fresh_machine
     mkdir -p "$INST_U"
     echo "5.5 program" >"$INST_U/tempovar.exe"
     echo "5.5 clocks" >"$INST_U/tvclocks.tvd"
     echo "5.5 help" >"$INST_U/help.pdf"
-    "$WINE" reg delete "$KEY" /f /reg:32 >/dev/null 2>&1 || true
 }
 check_installed() { # check_installed RECIPE
     [ "$(cat "$INST_U/data/tvclocks.tvd" 2>/dev/null)" = "5.5 clocks" ] || fail "$1: the 5.5 data was not migrated"
     [ ! -e "$INST_U/help.pdf" ] || fail "$1: the obsolete 5.5 file stayed"
     detected || fail "$1: the guide's detection does not find the install"
+    if [ "${WINE_WOW64:-}" = 1 ]; then
+        # As on 64-bit Windows: the 32-bit program's entry is in the 32-bit
+        # view (WOW6432Node to a 64-bit reader), and the install folder is the
+        # literal one, not the Program Files (x86) a 32-bit program's
+        # %ProgramFiles% names.
+        "$WINE" reg query "HKLM\\Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar" \
+            /v DisplayVersion /reg:64 </dev/null >/dev/null 2>&1 || fail "$1: no entry under WOW6432Node"
+        ! "$WINE" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar" /reg:64 \
+            </dev/null >/dev/null 2>&1 || fail "$1: the entry is in the 64-bit view"
+        [ ! -e "$(win2unix 'C:\Program Files (x86)\Orvanne Works')" ] || fail "$1: installed into Program Files (x86)"
+    fi
 }
 check_removed() { # check_removed RECIPE
     ! detected || fail "$1: still detected after the uninstall"
@@ -74,17 +101,17 @@ fake_55
 awk '/^## Group Policy/ { on = 1 } on && /^```bat$/ { grab = 1; next } grab && /^```$/ { exit } grab' "$GUIDE" |
     sed "s|\\\\\\\\server\\\\share\\\\Tempovar|$(sed 's|\\|\\\\|g' <<<"$DIST_W")|" | sed 's/$/\r/' >"$DIST_U/startup.bat"
 grep -qF "$DIST_W\\setup.exe" "$DIST_U/startup.bat" || fail "Group Policy: no setup.exe line in the script: $(cat "$DIST_U/startup.bat")"
-marker_u="$(win2unix 'C:\ProgramData')/Orvanne Works/tempovar-6.0.0.installed"
-rm -f "$marker_u"
+marker_u="$PROGRAM_DATA_U/Orvanne Works/tempovar-6.0.0.installed"
+[ ! -e "$PROGRAM_DATA_U/Orvanne Works" ] || fail "Group Policy: the machine is not fresh"
 run_line gpo "call startup.bat"
 [ "$RC" = 0 ] || fail "Group Policy: the script ended with $RC"
 check_installed "Group Policy"
-[ -f "$marker_u" ] || fail "Group Policy: no marker of the finished run"
+[ -f "$marker_u" ] || fail "Group Policy: no marker of the finished run: $(cat "$SHOTS/gpo.out")"
 # The next start skips the machine.
 echo "changed" >"$INST_U/Readme.txt"
 run_line gpo-again "call startup.bat"
 [ "$(cat "$INST_U/Readme.txt")" = "changed" ] || fail "Group Policy: the script ran setup again on an installed machine"
 run_line gpo-uninstall "$(command_of "Microsoft Intune" "Uninstall command")"
 check_removed "Group Policy"
-rm -f "$marker_u"
+fresh_machine
 echo "guide: ok"
