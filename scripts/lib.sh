@@ -4,7 +4,7 @@ BUILD="$ROOT/build"
 X64="$BUILD/x64"
 I686="$BUILD/i686"
 
-PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix googletest
           wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
 
 # Where the set-up looks and writes; the set-up's own check points them at a

@@ -377,6 +377,14 @@ std::string KnownFolderPath(const GUID& id) {
     return SUCCEEDED(hr) && raw ? AnsiPath(raw) : std::string();
 }
 
+bool CanCreateIn(const std::string& folder) {
+    const std::string probe =
+        ExcludeTrailingSeparator(folder) + Format("\\.tempovar-probe-%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+    if (!CreateDirectoryA(probe.c_str(), nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS;
+    RemoveDirectoryA(probe.c_str());
+    return true;
+}
+
 static std::wstring ToWide(const std::string& s) {
     if (s.empty()) return {};
     int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

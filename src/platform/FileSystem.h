@@ -93,6 +93,9 @@ std::string SpecialFolderPath(int csidl);
 // Path of a known folder (FOLDERID_*), without a trailing "\"; empty when
 // the system has none.
 std::string KnownFolderPath(const GUID& id);
+// Whether this process may make a folder in folder (it makes one and removes
+// it): a standard user may not in Program Files or the machine's Start menu.
+bool CanCreateIn(const std::string& folder);
 
 struct ShellLinkArgs {
     std::string linkFile;

@@ -1,5 +1,7 @@
 #include "InstallRun.h"
 
+#include <knownfolders.h>
+
 #include "../engine/FolderText.h"
 #include "../engine/InstallRecord.h"
 #include "../engine/OrvFiles.h"
@@ -21,6 +23,7 @@ HKEY AppsEntryRoot(bool allUsers) { return allUsers ? HKEY_LOCAL_MACHINE : HKEY_
 namespace {
 
 const char kDefaultInstallPath[] = "C:\\Program Files\\Orvanne Works\\Tempovar\\";
+const char kProgramFilesRoot[] = "C:\\Program Files\\";
 const std::string kSeparator(58, '=');
 
 const char* const kApplicationFiles[] = {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"};
@@ -126,11 +129,28 @@ std::string AbsoluteFolder(const std::string& text) {
 
 } // namespace
 
+bool MayWriteProgramFiles() { return plat::CanCreateIn(kProgramFilesRoot); }
+
+std::string DefaultInstallPath() {
+    // An administrator installs into Program Files. A standard user cannot
+    // write there: his install goes into his own programs folder, as
+    // per-user installers' do, where no administrator is needed.
+    if (MayWriteProgramFiles()) return kDefaultInstallPath;
+    std::string mine = plat::KnownFolderPath(FOLDERID_UserProgramFiles);
+    if (mine.empty()) {
+        // Where Windows puts it; some systems (Wine) do not name it.
+        const std::string local = plat::KnownFolderPath(FOLDERID_LocalAppData);
+        if (local.empty()) return kDefaultInstallPath;
+        mine = AddTrailingSlash(local) + "Programs";
+    }
+    return AddTrailingSlash(mine) + "Orvanne Works\\Tempovar\\";
+}
+
 std::unique_ptr<TInstaller> CreateDefaultInstaller() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     const std::string programFolder = AddTrailingSlash(plat::ExtractFolder(path));
-    return std::make_unique<TInstaller>(programFolder + "pac\\", kDefaultInstallPath);
+    return std::make_unique<TInstaller>(programFolder + "pac\\", DefaultInstallPath());
 }
 
 std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group) {
@@ -615,6 +635,14 @@ RunResult InstallRun::Run() {
     if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
         !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
         return Refuse(ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false);
+    // Shortcuts for every user go into the machine's folders, which only an
+    // administrator may change: a standard user's run stops here, not halfway.
+    if (choices_.allUsers) {
+        const std::string common = GetProgramsFolder(true);
+        if (!common.empty() && !plat::CanCreateIn(common))
+            return Refuse(ExitCode::Failure,
+                          "--all-users needs an administrator: this user cannot change " + common, true);
+    }
     auto lock = plat::MachineLock::TryAcquire(kRunMutexName);
     if (!lock)
         return Refuse(ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished", true);

@@ -96,6 +96,7 @@ TFSetup::State TFSetup::CurrentState() const {
 
 void TFSetup::FormCreate() {
     installer_ = CreateDefaultInstaller();
+    const std::string defaultFolder = installer_->InstallPath;
     installer_->ProgramGroup = DefaultProgramGroup(options_.allUsers, options_.group);
     installer_->DesktopPath.clear();
     eInstallPath.SetFieldText(installer_->InstallPath);
@@ -110,6 +111,11 @@ void TFSetup::FormCreate() {
         plat::App().Terminate();
     };
     ApplyCommandLine(args_, target);
+    // A standard user's install goes to his own programs folder: said before
+    // he presses Go, where the run's log will show.
+    if (installer_->InstallPath == defaultFolder && !MayWriteProgramFiles())
+        mLog.SetText("Program Files can only be changed by an administrator: Tempovar will be installed for you "
+                     "alone, into " + defaultFolder);
 }
 
 LRESULT TFSetup::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

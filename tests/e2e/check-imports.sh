@@ -33,4 +33,12 @@ newer='^(GetSystemTimePreciseAsFileTime|CreateFile2|CopyFile2|WaitOnAddress|Wake
 imports=$(awk '/DLL Name:/ { inside = 1; next } inside && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' <<<"$headers" | sort -u)
 late=$(grep -E "$newer" <<<"$imports" || true)
 if [ -n "$late" ]; then echo "imports newer than Windows 7:" $late; exit 1; fi
+# The product (the 32-bit file) calls none of the functions endpoint
+# protection weighs against an unsigned file; a threading run-time would
+# bring them unasked.
+if grep -q "file format pei-i386" <<<"$headers"; then
+    flagged=$(grep -xE 'SetThreadContext|GetThreadContext|SuspendThread|SetSystemTime|CreateRemoteThread|WriteProcessMemory' \
+        <<<"$imports" || true)
+    if [ -n "$flagged" ]; then echo "imports the program never calls:" $flagged; exit 1; fi
+fi
 echo "$(wc -l <<<"$imports") imported functions, none newer than Windows 7"
