@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Application.h"
+#include "ButtonAccessible.h"
 #include "PlatformError.h"
 
 #include <windowsx.h>
@@ -238,7 +239,7 @@ LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // ---- SpeedButton
 
 SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick) {
-    CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE, 0, a.parent->hwnd(), a.bounds, a.caption});
+    CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, a.parent->hwnd(), a.bounds, a.caption});
     Attach(hwnd_, a.parent, Align::None, a.bounds);
     if (Form* f = a.parent->OwnerForm()) f->AddSpeedButton(this);
 }
@@ -275,6 +276,12 @@ void SpeedButton::Paint(HDC dc) {
     std::string caption = Text();
     DrawTextA(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, old);
+    if (GetFocus() == hwnd_) {
+        // Reached by Tab: the dotted frame every button shows.
+        GetClientRect(hwnd_, &r);
+        InflateRect(&r, -3, -3);
+        DrawFocusRect(dc, &r);
+    }
 }
 
 LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -296,6 +303,24 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd_, nullptr, TRUE);
         return r;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_BUTTON;
+    case WM_KEYDOWN:
+        // Reached by Tab, it is pressed by Space or Enter, as a button is.
+        if (wp == VK_SPACE || wp == VK_RETURN) {
+            Click();
+            return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        // Screen readers ask what the window is: a push button, named by its
+        // caption, as Windows' own button class answers.
+        if (const LRESULT r = AnswerButtonObject(hwnd_, wp, lp, [this] { Click(); })) return r;
+        break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         // No SetFocus: the focus stays where the user left it.
@@ -631,7 +656,7 @@ bool Form::PreTranslate(MSG& msg) {
     // Without Alt, only a control that takes no typing lets a letter click.
     char cls[16] = {};
     GetClassNameA(msg.hwnd, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Button") == 0) return ClickMnemonic(static_cast<char>(vk));
+    if (lstrcmpiA(cls, "Button") == 0 || lstrcmpiA(cls, "TvSpeedButton") == 0) return ClickMnemonic(static_cast<char>(vk));
     return false;
 }
 

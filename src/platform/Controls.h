@@ -134,7 +134,8 @@ struct SpeedButtonArgs {
     std::function<void()> onClick;
 };
 
-// A push button that never takes the keyboard focus.
+// A push button: a click leaves the focus where it is; Tab reaches it, and
+// Space or Enter press it then.
 class SpeedButton : public CustomControl {
 public:
     explicit SpeedButton(const SpeedButtonArgs& a);

@@ -659,11 +659,11 @@ RunResult InstallRun::Run() {
     const PlannedPaths planned = ListPlannedPaths();
     if (auto path = PathOverLimit(planned))
         return Refuse(ExitCode::Failure, "Path too long for Windows: " + *path, false);
-    if (choices_.closePrograms && FileHeldOpen(planned)) CloseHolders(planned);
-    if (auto file = FileHeldOpen(planned)) {
-        StartClosedAgain(); // nothing changed: as they were
-        return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
-    }
+    // With --close-applications the programs are closed last, once every
+    // other check has passed: a run refused for another reason leaves them be.
+    if (!choices_.closePrograms)
+        if (auto file = FileHeldOpen(planned))
+            return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
     if (auto link = LinkOutOfInstall(planned))
         return Refuse(ExitCode::Failure, "Will not copy through a link out of the install folder: " + *link, true);
     if (const auto foreign = FilesNotOurs(planned); !foreign.empty()) {
@@ -694,6 +694,15 @@ RunResult InstallRun::Run() {
     }
     // An empty group field names no folder: stop before anything is made.
     if (choices_.doProgramGroup && choices_.groupFolder.empty()) throw plat::PlatformError("Unable to create directory");
+    // The programs closed are started again however the run ends: at its
+    // end, or as it stops on an error.
+    struct StartAgain {
+        InstallRun& run;
+        ~StartAgain() { run.StartClosedAgain(); }
+    } startAgain{*this};
+    if (choices_.closePrograms && FileHeldOpen(planned)) CloseHolders(planned);
+    if (auto file = FileHeldOpen(planned))
+        return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
 
     // What earlier runs made, as they left it.
     const std::vector<RecordItem> earlier = record_->Items();

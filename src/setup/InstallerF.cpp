@@ -66,8 +66,21 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     sbRunAndClose.SetVisible(false);
     sbClose.SetVisible(false);
     pAdvanced.SetVisible(false);
+    // The boxes and fields first, as the user reads them, then the buttons;
+    // a hidden one is passed over.
     SetTabOrder({cbStartWithWindows.hwnd(), cbDoDesktop.hwnd(), mLog.hwnd(), eProgramGroup.EditHwnd(),
-                 cbDoProgramGroup.hwnd(), eInstallPath.EditHwnd()});
+                 eProgramGroup.ButtonHwnd(), cbDoProgramGroup.hwnd(), eInstallPath.EditHwnd(),
+                 eInstallPath.ButtonHwnd(), sbGo.hwnd(), sbCancel.hwnd(), sbAdvanced.hwnd(), sbRunAndClose.hwnd(),
+                 sbClose.hwnd()});
+    // Escape does what Cancel does, or at the end what Just Quit does.
+    AddKeyHandler([this](const MSG& m) {
+        if (m.message != WM_KEYDOWN || m.wParam != VK_ESCAPE) return false;
+        if (sbCancel.Visible())
+            sbCancel.Click();
+        else if (sbClose.Visible())
+            sbClose.Click();
+        return true;
+    });
     SetInitialFocus(cbStartWithWindows.hwnd());
     onCloseWhileBusy = [this] { RequestCancel(); };
     confirmCancel = [this] {
@@ -187,8 +200,10 @@ void TFSetup::WatchForCancel() {
         const bool mouse = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
         const bool frameMouse = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCXBUTTONDBLCLK;
         if (key) {
-            // Input is dropped; only the two close keys ask.
-            if (m.message == WM_SYSKEYDOWN && (m.wParam == 'C' || m.wParam == VK_F4)) RequestCancel();
+            // Input is dropped; only the close keys (and Escape) ask.
+            if ((m.message == WM_SYSKEYDOWN && (m.wParam == 'C' || m.wParam == VK_F4)) ||
+                (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE))
+                RequestCancel();
         } else if (mouse) {
             if (m.message == WM_LBUTTONUP && m.hwnd == sbCancel.hwnd()) RequestCancel();
         } else if (frameMouse) {

@@ -8,7 +8,7 @@ objdump=$1 exe=$2
 headers=$("$objdump" -p "$exe")
 dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 echo "$exe imports:" $dlls
-allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|comctl32|msvcrt|shlwapi|version|uxtheme|rstrtmgr|wtsapi32)\.dll$'
+allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|comctl32|msvcrt|shlwapi|version|uxtheme|rstrtmgr|wtsapi32|oleacc)\.dll$'
 bad=$(echo "$dlls" | grep -Ev "$allowed" || true)
 if [ -n "$bad" ]; then echo "not a system DLL of Windows 7: $bad"; exit 1; fi
 

@@ -439,3 +439,13 @@ TEST_F(RunFixture, OnceTheCopiesAreDoneACloseRequestAsksNothingAndTheRunFinishes
     ASSERT_FALSE(msgs.empty());
     EXPECT_EQ("Finished Install", msgs.back());
 }
+
+TEST_F(RunFixture, TabToGoAndEnterInstalls) {
+    TFSetup& f = OpenForRun();
+    for (int i = 0; i < 10 && GetFocus() != f.sbGo.hwnd(); ++i) Key(VK_TAB, false);
+    ASSERT_EQ(f.sbGo.hwnd(), GetFocus()) << "Tab never reached Go";
+    Key(VK_RETURN, false);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_TRUE(PathExists(inst + "tempovar.exe"));
+}

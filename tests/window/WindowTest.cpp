@@ -1,5 +1,9 @@
 #include "WindowFixture.h"
 
+#include <oleacc.h>
+
+#include <algorithm>
+
 #include "engine/OrvFiles.h"
 
 using State = TFSetup::State;
@@ -133,26 +137,83 @@ TEST_F(WindowFixture, PanelsStretchWithTheWindowAndScrollWhenShort) {
     EXPECT_EQ(0, PlaceOf(f.pControlArea.hwnd()).top);
 }
 
-TEST_F(WindowFixture, FocusStartsOnStartWithWindowsAndTabFollowsTheOrder) {
+TEST_F(WindowFixture, TabReachesEveryVisibleControlInOrderWithTheButtonsLast) {
     TFSetup& f = Open();
     EXPECT_EQ(f.cbStartWithWindows.hwnd(), GetFocus());
-    std::vector<HWND> seen;
-    for (int i = 0; i < 4; ++i) {
-        Key(VK_TAB, false);
-        seen.push_back(GetFocus());
-    }
-    EXPECT_EQ((std::vector<HWND>{f.cbDoDesktop.hwnd(), f.mLog.hwnd(), f.cbStartWithWindows.hwnd(),
-                                 f.cbDoDesktop.hwnd()}),
-              seen);
+    const std::vector<std::pair<HWND, const char*>> names{
+        {f.cbStartWithWindows.hwnd(), "Startup box"}, {f.cbDoDesktop.hwnd(), "Desktop box"},
+        {f.mLog.hwnd(), "log"}, {f.eProgramGroup.EditHwnd(), "group field"},
+        {f.eProgramGroup.ButtonHwnd(), "group ..."}, {f.cbDoProgramGroup.hwnd(), "group box"},
+        {f.eInstallPath.EditHwnd(), "folder field"}, {f.eInstallPath.ButtonHwnd(), "folder ..."},
+        {f.sbGo.hwnd(), "Go"}, {f.sbCancel.hwnd(), "Cancel"}, {f.sbAdvanced.hwnd(), "Advanced Options"}};
+    auto walk = [&](int presses) {
+        std::string seen;
+        for (int i = 0; i < presses; ++i) {
+            Key(VK_TAB, false);
+            const HWND h = GetFocus();
+            const auto n = std::find_if(names.begin(), names.end(), [&](const auto& p) { return p.first == h; });
+            seen += std::string(seen.empty() ? "" : ", ") + (n == names.end() ? "?" : n->second);
+        }
+        return seen;
+    };
+    EXPECT_EQ("Desktop box, log, Go, Cancel, Advanced Options, Startup box", walk(6));
+    // The panel opened: its fields and their buttons join in; the Advanced
+    // Options button, hidden now, is passed over.
     f.sbAdvanced.Click();
-    seen.clear();
-    for (int i = 0; i < 5; ++i) {
-        Key(VK_TAB, false);
-        seen.push_back(GetFocus());
+    EXPECT_EQ("Desktop box, log, group field, group ..., group box, folder field, folder ..., Go, Cancel, "
+              "Startup box, Desktop box",
+              walk(11));
+}
+
+TEST_F(WindowFixture, ScreenReadersFindEachButtonByRoleAndNameAndCanPressIt) {
+    TFSetup& f = Open();
+    auto object = [](HWND hwnd) {
+        IAccessible* acc = nullptr;
+        return SUCCEEDED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                    reinterpret_cast<void**>(&acc)))
+                   ? acc
+                   : nullptr;
+    };
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    // Its default action presses it: Advanced Options opens the panel.
+    IAccessible* advanced = object(f.sbAdvanced.hwnd());
+    ASSERT_TRUE(advanced);
+    EXPECT_TRUE(SUCCEEDED(advanced->accDoDefaultAction(self)));
+    advanced->Release();
+    EXPECT_EQ(State::Advanced, f.CurrentState());
+    const std::vector<std::pair<HWND, std::string>> buttons{{f.sbGo.hwnd(), "Go"},
+                                                           {f.sbCancel.hwnd(), "Cancel"},
+                                                           {f.eInstallPath.ButtonHwnd(), "..."}};
+    for (const auto& [hwnd, name] : buttons) {
+        IAccessible* acc = nullptr;
+        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                         reinterpret_cast<void**>(&acc))) && acc)
+            << name;
+        VARIANT role;
+        VariantInit(&role);
+        EXPECT_TRUE(SUCCEEDED(acc->get_accRole(self, &role))) << name;
+        EXPECT_EQ(VT_I4, role.vt) << name;
+        EXPECT_EQ(ROLE_SYSTEM_PUSHBUTTON, role.lVal) << name << ": role " << role.lVal;
+        BSTR text = nullptr;
+        EXPECT_TRUE(SUCCEEDED(acc->get_accName(self, &text)) && text) << name;
+        std::string got;
+        for (const wchar_t* c = text; c && *c; ++c) got += static_cast<char>(*c);
+        EXPECT_EQ(name, got);
+        SysFreeString(text);
+        acc->Release();
     }
-    EXPECT_EQ((std::vector<HWND>{f.mLog.hwnd(), f.eProgramGroup.EditHwnd(), f.cbDoProgramGroup.hwnd(),
-                                 f.eInstallPath.EditHwnd(), f.cbStartWithWindows.hwnd()}),
-              seen);
+}
+
+TEST_F(WindowFixture, EscapeDoesWhatCancelDoes) {
+    TFSetup& f = Open();
+    f.cbDoDesktop.SetFocus();
+    Key(VK_ESCAPE, false);
+    Pump();
+    EXPECT_FALSE(IsWindow(f.hwnd()));
+    EXPECT_EQ(ExitCode::UserExit, f.ExitCode());
 }
 
 TEST_F(WindowFixture, MnemonicsClickWithAltOrFromACheckBox) {
@@ -166,7 +227,8 @@ TEST_F(WindowFixture, MnemonicsClickWithAltOrFromACheckBox) {
     EXPECT_TRUE(Key('A', false));
     EXPECT_EQ(State::Advanced, f.CurrentState());
     EXPECT_EQ(f.cbDoDesktop.hwnd(), GetFocus()) << "speed buttons never take the focus";
-    // A hidden button does not react; Enter and Esc do nothing.
+    // A hidden button does not react; Enter on a box does nothing, nor Esc
+    // with Cancel hidden.
     f.sbCancel.SetVisible(false);
     EXPECT_FALSE(Key('C', true));
     Key(VK_RETURN, false);
