@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Handles.h"
+#include "TextFile.h"
 
 namespace plat {
 
@@ -13,9 +13,7 @@ namespace {
 bool IsSelf(const VARIANT& v) { return v.vt == VT_I4 && v.lVal == CHILDID_SELF; }
 
 BSTR Bstr(const std::string& text) {
-    std::wstring w(text.size(), L'\0');
-    w.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(),
-                                                     static_cast<int>(w.size()))));
+    const std::wstring w = Widen(text);
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Handles.h"
 #include "PlatformError.h"
+#include "TextFile.h"
 
 #include <shlobj.h>
 #include <shellapi.h>
@@ -385,14 +386,6 @@ bool CanCreateIn(const std::string& folder) {
     return true;
 }
 
-static std::wstring ToWide(const std::string& s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
 std::string ComErrorText(HRESULT hr) {
     char* buf = nullptr;
     DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -421,7 +414,7 @@ void CreateShellLink(const ShellLinkArgs& a) {
     link->SetShowCmd(a.showCmd);
     link->SetDescription(a.description.c_str());
     link->SetIconLocation(a.iconFile.c_str(), a.iconIndex);
-    file->Save(ToWide(a.linkFile).c_str(), FALSE);
+    file->Save(Widen(a.linkFile).c_str(), FALSE);
 }
 
 std::string ReadShellLinkTarget(const std::string& linkFile) {
@@ -431,7 +424,7 @@ std::string ReadShellLinkTarget(const std::string& linkFile) {
         return {};
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return {};
-    if (FAILED(file->Load(ToWide(linkFile).c_str(), STGM_READ))) return {};
+    if (FAILED(file->Load(Widen(linkFile).c_str(), STGM_READ))) return {};
     char target[MAX_PATH + 1] = {};
     if (link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK) return {};
     return target;

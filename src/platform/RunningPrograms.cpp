@@ -8,17 +8,11 @@
 
 #include "FileSystem.h"
 #include "Handles.h"
+#include "TextFile.h"
 
 namespace plat {
 
 namespace {
-
-std::wstring Wide(const std::string& s) {
-    std::wstring w(s.size(), L'\0');
-    w.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()))));
-    return w;
-}
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
 
@@ -49,7 +43,7 @@ void ShutDownHolders(const std::vector<std::string>& files) {
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
     if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return;
     std::vector<std::wstring> wide;
-    for (const auto& f : files) wide.push_back(Wide(f));
+    for (const auto& f : files) wide.push_back(Widen(f));
     std::vector<LPCWSTR> names;
     for (const auto& w : wide) names.push_back(w.c_str());
     if (RmRegisterResources(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
@@ -93,11 +87,11 @@ bool StartAsShell(const std::string& file, const std::string& folder) {
                           nullptr, SecurityImpersonation, TokenPrimary, &primary))
         return false;
     FileHandle user(primary);
-    std::wstring command = L"\"" + Wide(file) + L"\"";
+    std::wstring command = L"\"" + Widen(file) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessWithTokenW(user.get(), 0, Wide(file).c_str(), command.data(), 0, nullptr, Wide(folder).c_str(),
+    if (!CreateProcessWithTokenW(user.get(), 0, Widen(file).c_str(), command.data(), 0, nullptr, Widen(folder).c_str(),
                                  &si, &pi))
         return false;
     CloseHandle(pi.hThread);

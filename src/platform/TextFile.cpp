@@ -6,18 +6,13 @@
 
 namespace plat {
 
-namespace {
-
-// Text of a code page (ANSI unless told) in UTF-16.
-std::wstring Widen(const std::string& text, UINT codePage = CP_ACP) {
+std::wstring Widen(const std::string& text, unsigned codePage) {
     if (text.empty()) return {};
     int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring w(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
     return w;
 }
-
-} // namespace
 
 std::string AnsiFromUtf8(const std::string& utf8) { return AnsiPath(Widen(utf8, CP_UTF8)); }
 

@@ -8,6 +8,10 @@ using StringList = std::vector<std::string>;
 
 enum class CodePage { Ansi, Console };
 
+// Text of the ANSI code page (or of codePage, a Windows code page number)
+// in UTF-16, for the functions that take only wide strings.
+std::wstring Widen(const std::string& text, unsigned codePage = 0 /* CP_ACP */);
+
 // Saves the lines, each ended by CR LF, replacing any file. The text is
 // written to a temporary file beside it and renamed over it, so a failed save
 // leaves the previous file whole. With CodePage::Console the ANSI lines are

@@ -46,20 +46,23 @@ const char kAllUsersChoice[] = "all-users";
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
-// Whether a folder is, or holds, a folder of the shell or of Windows: such a
-// folder is never an install folder or a program group, and never removed.
-bool HoldsKnownFolder(const std::string& folder, const std::vector<std::string>& known) {
+// Whether a folder, as written or where it really leads, and a known folder
+// of the shell or of Windows match as match(known, folder) says.
+template <typename Match>
+bool MatchesKnownFolder(const std::string& folder, const std::vector<std::string>& known, Match match) {
     for (const std::string& f : {AddTrailingSlash(folder), AddTrailingSlash(plat::FinalPath(folder))})
-        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return StartsWithNoCase(k, f); }))
-            return true;
+        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return match(k, f); })) return true;
     return false;
 }
 
+// Whether a folder is, or holds, a folder of the shell or of Windows: such a
+// folder is never an install folder or a program group, and never removed.
+bool HoldsKnownFolder(const std::string& folder, const std::vector<std::string>& known) {
+    return MatchesKnownFolder(folder, known, StartsWithNoCase);
+}
+
 bool IsKnownFolder(const std::string& folder, const std::vector<std::string>& known) {
-    for (const std::string& f : {AddTrailingSlash(folder), AddTrailingSlash(plat::FinalPath(folder))})
-        if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return SamePath(k, f); }))
-            return true;
-    return false;
+    return MatchesKnownFolder(folder, known, SamePath);
 }
 
 // The script line that removes the Apps & features entry.
@@ -129,13 +132,11 @@ std::string AbsoluteFolder(const std::string& text) {
 
 } // namespace
 
-bool MayWriteProgramFiles() { return plat::CanCreateIn(kProgramFilesRoot); }
-
 std::string DefaultInstallPath() {
     // An administrator installs into Program Files. A standard user cannot
     // write there: his install goes into his own programs folder, as
     // per-user installers' do, where no administrator is needed.
-    if (MayWriteProgramFiles()) return kDefaultInstallPath;
+    if (plat::CanCreateIn(kProgramFilesRoot)) return kDefaultInstallPath;
     std::string mine = plat::KnownFolderPath(FOLDERID_UserProgramFiles);
     if (mine.empty()) {
         // Where Windows puts it; some systems (Wine) do not name it.
@@ -145,6 +146,8 @@ std::string DefaultInstallPath() {
     }
     return AddTrailingSlash(mine) + "Orvanne Works\\Tempovar\\";
 }
+
+bool IsUsersOwnFolder(const std::string& defaultFolder) { return !SamePath(defaultFolder, kDefaultInstallPath); }
 
 std::unique_ptr<TInstaller> CreateDefaultInstaller() {
     char path[MAX_PATH] = {};

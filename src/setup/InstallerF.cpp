@@ -126,7 +126,7 @@ void TFSetup::FormCreate() {
     ApplyCommandLine(args_, target);
     // A standard user's install goes to his own programs folder: said before
     // he presses Go, where the run's log will show.
-    if (installer_->InstallPath == defaultFolder && !MayWriteProgramFiles())
+    if (installer_->InstallPath == defaultFolder && IsUsersOwnFolder(defaultFolder))
         mLog.SetText("Program Files can only be changed by an administrator: Tempovar will be installed for you "
                      "alone, into " + defaultFolder);
 }
