@@ -240,7 +240,8 @@ start_session() {
         local n
         for n in $(seq 90 140); do
             [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+            # Room for the window at 200 % scaling (1222 x 708 and its frame).
+            Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
             XVFB_PID=$!
             export DISPLAY=":$n"
             for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
@@ -300,6 +301,16 @@ make_demo_payload() {
     for d in map sounds loc-data user-data data; do
         mkdir -p "$pac/$d"
         [ -f "$pac/$d/$d.dat" ] || echo "demo $d" > "$pac/$d/$d.dat"
+    done
+}
+
+# The screen's scaling for the programs started from now on, in dots per
+# inch (96 is 100 %, 144 is 150 %): where Windows keeps it, and where Wine
+# reads it.
+set_dpi() { # set_dpi DPI
+    local key
+    for key in 'HKCU\Software\Wine\Fonts' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        "$WINE" reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 || return
     done
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the installer's title picture (200 x 167, 256 colours), a clock face
-over the product name, and its icon, the clock at each size Windows shows it. Writes assets/title.bmp and
-assets/tempovar.ico. Needs nothing beyond Python."""
+over the product name, at 100 % and at the scalings 125, 150, 175 and 200 % so that it is drawn sharp at each,
+and its icon, the clock at each size Windows shows it. Writes assets/title.bmp, assets/title-120.bmp ...
+assets/title-192.bmp (named by dpi) and assets/tempovar.ico. Needs nothing beyond Python."""
 import math
 import os
 import struct
@@ -48,13 +49,15 @@ class Canvas:
             self.disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2, c)
 
     def text(self, s, x, y, scale, c):
+        """Block letters whose cells are scale pixels (a fraction too): each
+        cell covers the pixels between its rounded edges."""
         for ch in s:
             for row, bits in enumerate(GLYPHS[ch]):
                 for col, b in enumerate(bits):
                     if b == "#":
-                        for dy in range(scale):
-                            for dx in range(scale):
-                                self.set(x + col * scale + dx, y + row * scale + dy, c)
+                        for py in range(round(y + row * scale), round(y + (row + 1) * scale)):
+                            for px in range(round(x + col * scale), round(x + (col + 1) * scale)):
+                                self.set(px, py, c)
             x += 6 * scale
 
 
@@ -162,16 +165,35 @@ def write_ico(path, pal, transparent):
             f.write(data)
 
 
+def scaled(pixels, dpi):
+    """Pixels at 96 dpi at another dpi, rounded as Windows' MulDiv rounds."""
+    return (pixels * dpi + 48) // 96
+
+
+def title_picture(dpi):
+    s = dpi / 96
+    w, h = scaled(200, dpi), scaled(167, dpi)
+    title = Canvas(w, h, 0)
+    for y in range(h):
+        shade = min(127, int(127 * (1 - y / (h - 1)) * 0.8 + 18))
+        for x in range(w):
+            title.px[y][x] = shade
+    clock(title, 100 * s, 60 * s, 46 * s, FACE, GOLD, INK, RED)
+    title.text("TEMPOVAR", (100 - (8 * 18 - 3) // 2) * s, 118 * s, 3 * s, WHITE)
+    title.text("SETUP", (100 - (5 * 12 - 2) // 2) * s, 145 * s, 2 * s, SKY)
+    return title
+
+
+# The window's scalings the picture is kept for; between them the program
+# shrinks the next larger one.
+TITLE_DPIS = [96, 120, 144, 168, 192]
+
+
 def main():
     pal = palette()
-    title = Canvas(200, 167, 0)
-    for y in range(167):
-        for x in range(200):
-            title.px[y][x] = min(127, int(127 * (1 - y / 166) * 0.8 + 18))
-    clock(title, 100, 60, 46, FACE, GOLD, INK, RED)
-    title.text("TEMPOVAR", 100 - (8 * 18 - 3) // 2, 118, 3, WHITE)
-    title.text("SETUP", 100 - (5 * 12 - 2) // 2, 145, 2, SKY)
-    write_bmp8(os.path.join(ASSETS, "title.bmp"), title, pal)
+    for dpi in TITLE_DPIS:
+        name = "title.bmp" if dpi == 96 else "title-%d.bmp" % dpi
+        write_bmp8(os.path.join(ASSETS, name), title_picture(dpi), pal)
 
     write_ico(os.path.join(ASSETS, "tempovar.ico"), pal, 255)
 

@@ -3,6 +3,8 @@
 #include "Controls.h"
 #include "TextFile.h"
 
+#include <commctrl.h>
+
 #include <cctype>
 
 namespace plat {
@@ -28,9 +30,17 @@ std::string ErrorBoxText(const std::string& message) {
 
 Application::Application(bool windowless) : com_(windowless), instance_(GetModuleHandleA(nullptr)) {
     g_app = this;
+    // The controls of the manifest's Common Controls 6, which draw in the
+    // visual style of the system.
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     title_ = TitleFromProgramPath(path);
+    highContrast = [] {
+        HIGHCONTRASTA hc{sizeof hc, 0, nullptr};
+        return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
+    };
     errorBox = [](const std::string& text, const std::string& caption) {
         // Without a usable desktop no box can show: the text then goes to
         // standard error rather than nowhere.

@@ -36,6 +36,9 @@ public:
     void ShowException(const std::exception& e);
     // Where the error box goes; replaceable so it can be observed.
     std::function<void(const std::string& text, const std::string& caption)> errorBox;
+    // Whether the user chose a high-contrast theme, in which the system's
+    // colours rule everywhere; replaceable so tests can switch it.
+    std::function<bool()> highContrast;
 
 private:
     ComApartment com_;

@@ -4,6 +4,8 @@
 #include "ButtonAccessible.h"
 #include "PlatformError.h"
 
+#include <uxtheme.h>
+#include <vsstyle.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -16,8 +18,9 @@ void SendFont(HWND h, HFONT f) {
     if (f) SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
 }
 
-HWND CreateStandard(const char* cls, DWORD style, DWORD exStyle, Container* parent, const Bounds& b,
+HWND CreateStandard(const char* cls, DWORD style, DWORD exStyle, Container* parent, const Bounds& design,
                     const std::string& text) {
+    const Bounds b = ScaleToDpi(design, parent->Dpi());
     HWND h = CreateWindowExA(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, b.x, b.y, b.w, b.h,
                              parent->hwnd(), nullptr, App().Instance(), nullptr);
     if (!h) throw PlatformError(Format("Cannot create a %s control (error %lu)", cls, GetLastError()));
@@ -32,7 +35,8 @@ void Control::Attach(HWND h, Container* parent, Align align, const Bounds& b) {
     hwnd_ = h;
     parent_ = parent;
     align_ = align;
-    bounds_ = b;
+    design_ = b;
+    bounds_ = ScaleToDpi(b, Dpi());
     if (parent) {
         SendFont(h, parent->Font());
         parent->AddChild(this);
@@ -43,6 +47,21 @@ void Control::Attach(HWND h, Container* parent, Align align, const Bounds& b) {
 void Control::Place(const Bounds& b, int scrollY) {
     bounds_ = b;
     MoveWindow(hwnd_, b.x, b.y - scrollY, b.w, b.h, TRUE);
+}
+
+void Control::MoveTo(int x, int y) {
+    design_.x = UnscaleFromDpi(x, Dpi());
+    design_.y = UnscaleFromDpi(y, Dpi());
+    Place({x, y, bounds_.w, bounds_.h}, 0);
+}
+
+int Control::Dpi() const { return parent_ ? parent_->Dpi() : kDesignDpi; }
+
+void Control::Rescale() {
+    if (parent_) SendFont(hwnd_, parent_->Font());
+    bounds_ = ScaleToDpi(design_, Dpi());
+    // Aligned controls are placed by their parent's alignment next.
+    if (align_ == Align::None) MoveWindow(hwnd_, bounds_.x, bounds_.y, bounds_.w, bounds_.h, FALSE);
 }
 
 bool Control::Visible() const { return (GetWindowLongPtrA(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -136,6 +155,13 @@ RECT Container::ContentRect() const {
     return r;
 }
 
+void Container::Rescale() {
+    if (parent_) font_ = parent_->Font();
+    Control::Rescale();
+    for (Control* c : children_) c->Rescale();
+    Realign();
+}
+
 void Container::Realign() {
     if (hwnd_) AlignChildren(ContentRect(), 0);
 }
@@ -164,6 +190,8 @@ LRESULT Container::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         Realign();
         return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
     }
     return Default(msg, wp, lp);
 }
@@ -173,16 +201,36 @@ LRESULT Container::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 Panel::Panel(const PanelArgs& a) : args_(a) {
     font_ = a.parent->Font();
     CreateCustom({"TvPanel", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
-                  a.parent->hwnd(), a.bounds, a.caption});
+                  a.parent->hwnd(), ScaleToDpi(a.bounds, a.parent->Dpi()), a.caption});
     Attach(hwnd_, a.parent, a.align, a.bounds);
 }
 
-COLORREF Panel::Color() const { return args_.color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : args_.color; }
+COLORREF Panel::Color() const {
+    if (args_.header && App().highContrast()) return GetSysColor(COLOR_HIGHLIGHT);
+    return args_.color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : args_.color;
+}
+
+COLORREF Panel::TextColor() const {
+    if (args_.header && App().highContrast()) return GetSysColor(COLOR_HIGHLIGHTTEXT);
+    return args_.textColor == CLR_INVALID ? GetSysColor(COLOR_BTNTEXT) : args_.textColor;
+}
+
+void Panel::ChildResized(Control* c) {
+    if (args_.fitContent) {
+        const int w = c->Layout().w + 2 * Scale(args_.bevelWidth + args_.borderWidth);
+        if (w != bounds_.w) {
+            bounds_.w = w;
+            if (parent_ && align_ != Align::None) parent_->Realign();
+        }
+    }
+    Realign();
+}
 
 RECT Panel::ContentRect() const {
     RECT r;
     GetClientRect(hwnd_, &r);
-    InflateRect(&r, -(args_.bevelWidth + args_.borderWidth), -(args_.bevelWidth + args_.borderWidth));
+    const int inset = Scale(args_.bevelWidth + args_.borderWidth);
+    InflateRect(&r, -inset, -inset);
     return r;
 }
 
@@ -195,7 +243,7 @@ void Panel::Paint(HDC dc) {
     HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
     HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     RECT e = r;
-    for (int i = 0; i < args_.bevelWidth; ++i) {
+    for (int i = 0; i < Scale(args_.bevelWidth); ++i) {
         HGDIOBJ old = SelectObject(dc, args_.lowered ? dark : light);
         MoveToEx(dc, e.left, e.bottom - 1, nullptr);
         LineTo(dc, e.left, e.top);
@@ -212,7 +260,7 @@ void Panel::Paint(HDC dc) {
     if (!caption.empty()) {
         HGDIOBJ oldFont = SelectObject(dc, font_);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, args_.textColor == CLR_INVALID ? GetSysColor(COLOR_BTNTEXT) : args_.textColor);
+        SetTextColor(dc, TextColor());
         DrawTextA(dc, caption.c_str(), -1, &e, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         SelectObject(dc, oldFont);
     }
@@ -239,8 +287,10 @@ LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // ---- SpeedButton
 
 SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick) {
-    CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, a.parent->hwnd(), a.bounds, a.caption});
+    CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, a.parent->hwnd(),
+                  ScaleToDpi(a.bounds, a.parent->Dpi()), a.caption});
     Attach(hwnd_, a.parent, Align::None, a.bounds);
+    theme_ = OpenThemeData(hwnd_, L"Button");
     if (Form* f = a.parent->OwnerForm()) f->AddSpeedButton(this);
 }
 
@@ -265,11 +315,24 @@ char SpeedButton::Mnemonic() const {
     return 0;
 }
 
+SpeedButton::~SpeedButton() {
+    if (theme_) CloseThemeData(theme_);
+}
+
 void SpeedButton::Paint(HDC dc) {
     RECT r;
     GetClientRect(hwnd_, &r);
-    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
-    if (pressed_) OffsetRect(&r, 1, 1);
+    if (theme_) {
+        // As the visual style draws a push button; the panel shows at its
+        // rounded corners.
+        const int state = pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
+        if (IsThemeBackgroundPartiallyTransparent(theme_, BP_PUSHBUTTON, state))
+            DrawThemeParentBackground(hwnd_, dc, &r);
+        DrawThemeBackground(theme_, dc, BP_PUSHBUTTON, state, &r, nullptr);
+    } else {
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
+        if (pressed_) OffsetRect(&r, 1, 1);
+    }
     HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -279,7 +342,7 @@ void SpeedButton::Paint(HDC dc) {
     if (GetFocus() == hwnd_) {
         // Reached by Tab: the dotted frame every button shows.
         GetClientRect(hwnd_, &r);
-        InflateRect(&r, -3, -3);
+        InflateRect(&r, -Scale(3), -Scale(3));
         DrawFocusRect(dc, &r);
     }
 }
@@ -288,6 +351,7 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(hwnd_, nullptr, TRUE);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
@@ -298,6 +362,15 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(hwnd_, &ps);
         return 0;
     }
+    case WM_THEMECHANGED:
+        // Another visual style, or none (classic, high contrast).
+        if (theme_) CloseThemeData(theme_);
+        theme_ = OpenThemeData(hwnd_, L"Button");
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_MOUSELEAVE:
+        SetHot(false);
+        return 0;
     case WM_SETTEXT: {
         LRESULT r = Default(msg, wp, lp);
         InvalidateRect(hwnd_, nullptr, TRUE);
@@ -329,6 +402,7 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd_, nullptr, TRUE);
         return 0;
     case WM_MOUSEMOVE:
+        if (!hot_) SetHot(true);
         if (tracking_) {
             RECT r;
             GetClientRect(hwnd_, &r);
@@ -355,6 +429,16 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return Default(msg, wp, lp);
+}
+
+void SpeedButton::SetHot(bool hot) {
+    hot_ = hot;
+    if (hot) {
+        // Told when the mouse leaves, to draw it plain again.
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd_, 0};
+        TrackMouseEvent(&t);
+    }
+    if (theme_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 // ---- CheckBox
@@ -384,6 +468,11 @@ void Label::SetCaption(const std::string& text) {
     AutoSize();
 }
 
+void Label::Rescale() {
+    Control::Rescale();
+    AutoSize();
+}
+
 void Label::AutoSize() {
     WindowDC dc(hwnd_);
     HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
@@ -401,23 +490,66 @@ void Label::AutoSize() {
 
 // ---- Image
 
-Image::Image(const ImageArgs& a) {
+int PictureSizeForDpi(int dpi) {
+    for (int i = 0; i < 4; ++i)
+        if (dpi <= kDesignDpi + 24 * i) return i;
+    return 4;
+}
+
+Image::Image(const ImageArgs& a) : bitmapId_(a.bitmapId) {
     HWND h = CreateStandard("STATIC", SS_BITMAP | SS_REALSIZECONTROL, 0, a.parent, a.bounds, "");
-    bitmap_ = static_cast<HBITMAP>(
-        LoadImageA(App().Instance(), MAKEINTRESOURCEA(a.bitmapId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
-    Bounds b = a.bounds;
-    if (bitmap_) {
-        BITMAP bm{};
-        GetObjectA(bitmap_, sizeof bm, &bm);
-        SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap_));
-        b.h = bm.bmHeight;
-        if (b.w == 0) b.w = bm.bmWidth;
-    }
-    Attach(h, a.parent, a.align, b);
+    Attach(h, a.parent, a.align, a.bounds);
+    LoadPicture();
 }
 
 Image::~Image() {
     if (bitmap_) DeleteObject(bitmap_);
+}
+
+void Image::Rescale() {
+    Control::Rescale();
+    LoadPicture();
+}
+
+void Image::LoadPicture() {
+    const int dpi = Dpi();
+    const int size = PictureSizeForDpi(dpi);
+    HBITMAP kept = static_cast<HBITMAP>(
+        LoadImageA(App().Instance(), MAKEINTRESOURCEA(bitmapId_ + size), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    if (!kept) return;
+    BITMAP bm{};
+    GetObjectA(kept, sizeof bm, &bm);
+    // The picture at 96 dpi, scaled: the size the layout was made for.
+    const int w = ScaleToDpi(UnscaleFromDpi(bm.bmWidth, kDesignDpi + 24 * size), dpi);
+    const int h = ScaleToDpi(UnscaleFromDpi(bm.bmHeight, kDesignDpi + 24 * size), dpi);
+    HBITMAP shown = kept;
+    if (w != bm.bmWidth || h != bm.bmHeight) {
+        // Between the kept sizes: the next larger one, shrunk smoothly
+        // (above the largest, that one stretched).
+        WindowDC screen(nullptr);
+        HDC from = CreateCompatibleDC(screen.get());
+        HDC to = CreateCompatibleDC(screen.get());
+        shown = CreateCompatibleBitmap(screen.get(), w, h);
+        HGDIOBJ oldFrom = SelectObject(from, kept);
+        HGDIOBJ oldTo = SelectObject(to, shown);
+        SetStretchBltMode(to, HALFTONE);
+        SetBrushOrgEx(to, 0, 0, nullptr);
+        StretchBlt(to, 0, 0, w, h, from, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+        SelectObject(from, oldFrom);
+        SelectObject(to, oldTo);
+        DeleteDC(from);
+        DeleteDC(to);
+        DeleteObject(kept);
+    }
+    // The control answers with the picture it showed: ours, or a copy it made.
+    HGDIOBJ previous = reinterpret_cast<HGDIOBJ>(
+        SendMessageA(hwnd_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown)));
+    if (previous && previous != bitmap_) DeleteObject(previous);
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = shown;
+    bounds_.w = w;
+    bounds_.h = h;
+    if (parent_) parent_->ChildResized(this);
 }
 
 // ---- Memo
@@ -484,24 +616,81 @@ StringList Memo::Lines() const { return SplitLines(Text()); }
 
 // ---- Form
 
-Form::Form(const FormArgs& a) {
-    font_ = CreateFontA(a.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, a.fontName);
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    // A tool-window frame; WS_EX_APPWINDOW keeps the program on the taskbar.
-    const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-    RECT r{0, 0, a.clientWidth, a.clientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    CreateCustom({"TvForm", style, exStyle, nullptr, {CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top},
+namespace {
+
+const DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+// A tool-window frame; WS_EX_APPWINDOW keeps the program on the taskbar.
+const DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+int CALLBACK NoteFontFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool FontInstalled(const char* face) {
+    bool found = false;
+    WindowDC dc(nullptr);
+    EnumFontFamiliesA(dc.get(), face, NoteFontFound, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+BOOL CALLBACK ForwardSysColorChange(HWND child, LPARAM) {
+    SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
+HFONT CreateFormFont(const FormArgs& a, int dpi) {
+    const char* face = a.fontName;
+    // Windows keeps "MS Sans Serif" as pictures of a few sizes only; at
+    // other sizes its outline twin draws the same letters sharply.
+    if (dpi != kDesignDpi && lstrcmpiA(face, "MS Sans Serif") == 0 && FontInstalled("Microsoft Sans Serif"))
+        face = "Microsoft Sans Serif";
+    return CreateFontA(ScaleToDpi(a.fontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+} // namespace
+
+Form::Form(const FormArgs& a) : args_(a) {
+    const SIZE design = FrameSizeForClient(a.clientWidth, a.clientHeight, kFormStyle, kFormExStyle, kDesignDpi);
+    CreateCustom({"TvForm", kFormStyle, kFormExStyle, nullptr, {CW_USEDEFAULT, CW_USEDEFAULT, design.cx, design.cy},
                   a.caption});
-    bounds_ = {0, 0, r.right - r.left, r.bottom - r.top};
-    if (a.iconId) {
-        icon_ = static_cast<HICON>(LoadImageA(App().Instance(), MAKEINTRESOURCEA(a.iconId), IMAGE_ICON, 32, 32, 0));
-        if (icon_) {
-            SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-            SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-        }
-    }
+    // The monitor it opens on decides its size.
+    dpi_ = WindowDpi(hwnd_);
+    font_ = CreateFormFont(args_, dpi_);
+    const SIZE size = FrameSizeForClient(Scale(a.clientWidth), Scale(a.clientHeight), kFormStyle, kFormExStyle, dpi_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    bounds_ = {0, 0, size.cx, size.cy};
+    LoadIcons();
+}
+
+void Form::LoadIcons() {
+    if (!args_.iconId) return;
+    // The icon file keeps the sizes of the usual scalings: each is drawn sharp.
+    auto load = [this](int metric) {
+        const int size = SystemMetricForDpi(metric, dpi_);
+        return static_cast<HICON>(
+            LoadImageA(App().Instance(), MAKEINTRESOURCEA(args_.iconId), IMAGE_ICON, size, size, 0));
+    };
+    HICON big = load(SM_CXICON), small = load(SM_CXSMICON);
+    if (big) SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    if (small) SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    if (icon_) DestroyIcon(icon_);
+    if (smallIcon_) DestroyIcon(smallIcon_);
+    icon_ = big;
+    smallIcon_ = small;
+}
+
+void Form::ChangeDpi(int dpi) {
+    if (dpi == dpi_ || dpi <= 0) return;
+    dpi_ = dpi;
+    HFONT old = font_;
+    font_ = CreateFormFont(args_, dpi_);
+    for (Control* c : children_) c->Rescale();
+    if (old) DeleteObject(old);
+    LoadIcons();
+    Realign();
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 Form::~Form() {
@@ -513,6 +702,7 @@ Form::~Form() {
     }
     if (font_) DeleteObject(font_);
     if (icon_) DestroyIcon(icon_);
+    if (smallIcon_) DestroyIcon(smallIcon_);
 }
 
 void Form::Show() {
@@ -583,8 +773,8 @@ void Form::Scroll(int code, int thumb) {
     GetClientRect(hwnd_, &client);
     int pos = scrollPos_;
     switch (code) {
-    case SB_LINEUP: pos -= 8; break;
-    case SB_LINEDOWN: pos += 8; break;
+    case SB_LINEUP: pos -= Scale(8); break;
+    case SB_LINEDOWN: pos += Scale(8); break;
     case SB_PAGEUP: pos -= client.bottom; break;
     case SB_PAGEDOWN: pos += client.bottom; break;
     case SB_THUMBTRACK:
@@ -672,6 +862,25 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         Realign();
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scaling (or its scaling changed):
+        // everything follows, and the window takes the size Windows suggests.
+        ChangeDpi(HIWORD(wp));
+        const RECT* r = reinterpret_cast<const RECT*>(lp);
+        SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+        // Only top-level windows are told of new colours (a high-contrast
+        // theme switched on or off); the controls draw in them too.
+        EnumChildWindows(hwnd_, ForwardSysColorChange, 0);
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return 0;
+    case WM_SETTINGCHANGE:
+        if (wp == SPI_SETHIGHCONTRAST)
+            RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        break;
     case WM_VSCROLL:
         Scroll(LOWORD(wp), static_cast<short>(HIWORD(wp)));
         return 0;

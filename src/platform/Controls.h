@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Dpi.h"
 #include "TextFile.h"
 
 // A small windowing toolkit on plain Win32: thin control wrappers that hold
-// their HWND, built from argument structs, laid out by alignment.
+// their HWND, built from argument structs, laid out by alignment. Places and
+// sizes are given in pixels at 96 dpi and follow the window's dpi.
 namespace plat {
 
 // The text of any window.
@@ -19,6 +21,13 @@ enum class Align { None, Top, Left, Client };
 struct Bounds {
     int x = 0, y = 0, w = 0, h = 0;
 };
+
+// The edges are scaled, not the size: controls that meet at 96 dpi still
+// meet, and do not overlap, at every other.
+inline Bounds ScaleToDpi(const Bounds& b, int dpi) {
+    const int x = ScaleToDpi(b.x, dpi), y = ScaleToDpi(b.y, dpi);
+    return {x, y, ScaleToDpi(b.x + b.w, dpi) - x, ScaleToDpi(b.y + b.h, dpi) - y};
+}
 
 class Container;
 class Form;
@@ -40,21 +49,28 @@ public:
     void SetFocus();
     // True when this window or one inside it has the keyboard focus.
     bool HasFocus() const;
-    // Place and size in the parent, as laid out.
+    // Place and size in the parent in pixels, as laid out.
     const Bounds& Layout() const { return bounds_; }
-    // Moves a control its parent does not align.
-    void MoveTo(int x, int y) { Place({x, y, bounds_.w, bounds_.h}, 0); }
+    // Moves a control its parent does not align, in pixels.
+    void MoveTo(int x, int y);
+    // The dpi the control is drawn at: its window's.
+    virtual int Dpi() const;
+    int Scale(int designPixels) const { return ScaleToDpi(designPixels, Dpi()); }
 
 protected:
     friend class Container;
     friend class Form;
+    // b: place and size at 96 dpi.
     void Attach(HWND h, Container* parent, Align align, const Bounds& b);
     void Place(const Bounds& b, int scrollY);
+    // Follows a change of the window's dpi: place, size and font.
+    virtual void Rescale();
 
     HWND hwnd_ = nullptr;
     Container* parent_ = nullptr;
     Align align_ = Align::None;
-    Bounds bounds_; // place and size in the parent, as laid out (not shifted by scrolling)
+    Bounds design_; // place and size at 96 dpi
+    Bounds bounds_; // place and size in the parent in pixels, as laid out (not shifted by scrolling)
 };
 
 // A window of our own class whose messages reach HandleMessage. The object
@@ -90,8 +106,12 @@ public:
     virtual Form* OwnerForm();
     // Called before a control inside is hidden.
     virtual void ChildHiding(Control* c);
+    // Called when a control inside took another size of its own accord.
+    virtual void ChildResized(Control*) { Realign(); }
+    const std::vector<Control*>& Children() const { return children_; }
 
 protected:
+    void Rescale() override;
     // The area inside borders and bevels where aligned children go.
     virtual RECT ContentRect() const;
     void AlignChildren(RECT area, int scrollY);
@@ -108,15 +128,23 @@ struct PanelArgs {
     std::string caption;
     COLORREF color = CLR_INVALID;   // CLR_INVALID: the dialog colour
     COLORREF textColor = CLR_INVALID;
+    // A strip that heads a part of the window: in a high-contrast theme it
+    // takes the theme's colours for selected text instead of its own.
+    bool header = false;
     int bevelWidth = 1;
     bool lowered = false;
     int borderWidth = 0;
+    // Its width follows the control inside (a picture) at every dpi.
+    bool fitContent = false;
 };
 
 class Panel : public Container {
 public:
     explicit Panel(const PanelArgs& a);
     COLORREF Color() const;
+
+    COLORREF TextColor() const;
+    void ChildResized(Control* c) override;
 
 protected:
     RECT ContentRect() const override;
@@ -139,6 +167,7 @@ struct SpeedButtonArgs {
 class SpeedButton : public CustomControl {
 public:
     explicit SpeedButton(const SpeedButtonArgs& a);
+    ~SpeedButton() override;
     // Runs the click action; a hidden button does not react.
     void Click();
     // The upper-case mnemonic letter, or 0.
@@ -149,10 +178,13 @@ protected:
 
 private:
     void Paint(HDC dc);
+    void SetHot(bool hot);
     std::function<void()> onClick_;
     HFONT font_ = nullptr;
+    HANDLE theme_ = nullptr; // the visual style's button, when one is active
     bool pressed_ = false;
     bool tracking_ = false;
+    bool hot_ = false;
 };
 
 struct CheckBoxArgs {
@@ -182,6 +214,9 @@ public:
     explicit Label(const LabelArgs& a);
     void SetCaption(const std::string& text);
 
+protected:
+    void Rescale() override;
+
 private:
     void AutoSize();
     bool wordWrap_;
@@ -194,15 +229,26 @@ struct ImageArgs {
     int bitmapId = 0;   // resource id of the picture
 };
 
-// A bitmap resource; the control takes the picture's height.
+// A bitmap resource, kept at several sizes: bitmapId for 96 dpi, the next
+// ids for 120, 144, 168 and 192 dpi. The control takes the picture's size.
 class Image : public Control {
 public:
     explicit Image(const ImageArgs& a);
     ~Image() override;
 
+protected:
+    void Rescale() override;
+
 private:
+    void LoadPicture();
+    int bitmapId_;
     HBITMAP bitmap_ = nullptr;
 };
+
+// Which of the sizes kept for 96, 120, 144, 168 and 192 dpi (0 to 4) a
+// picture is drawn from at a dpi: the exact one, else the next larger,
+// shrunk; up to 200 % never one enlarged, which blurs.
+int PictureSizeForDpi(int dpi);
 
 struct MemoArgs {
     Container* parent = nullptr;
@@ -230,7 +276,7 @@ public:
 
 struct FormArgs {
     std::string caption;
-    int clientWidth = 0;
+    int clientWidth = 0;    // at 96 dpi
     int clientHeight = 0;
     int iconId = 0;
     const char* fontName = "MS Sans Serif";
@@ -270,6 +316,7 @@ public:
     void Realign() override;
     Form* OwnerForm() override { return this; }
     void ChildHiding(Control* c) override;
+    int Dpi() const override { return dpi_; }
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -278,8 +325,14 @@ protected:
 private:
     bool ClickMnemonic(char letter);
     void Scroll(int code, int thumb);
+    // Moves everything to another dpi: fonts, icons, places and sizes.
+    void ChangeDpi(int dpi);
+    void LoadIcons();
 
+    FormArgs args_;
+    int dpi_ = kDesignDpi;
     HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
     bool shownOnce_ = false;
     bool scrollShown_ = false;
     int scrollPos_ = 0;

@@ -53,16 +53,15 @@ std::optional<std::string> PickFolder(HWND owner, const std::string& startFolder
 FolderField::FolderField(const FolderFieldArgs& a) {
     font_ = a.parent->Font();
     CreateCustom({"TvFolderField", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT,
-                  a.parent->hwnd(), a.bounds, ""});
-    RECT r;
-    GetClientRect(hwnd_, &r);
-    edit_ = CreateWindowExA(0, "EDIT", a.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
-                            r.right - kButtonWidth, r.bottom, hwnd_, nullptr, App().Instance(), nullptr);
+                  a.parent->hwnd(), ScaleToDpi(a.bounds, a.parent->Dpi()), ""});
+    edit_ = CreateWindowExA(0, "EDIT", a.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
+                            0, hwnd_, nullptr, App().Instance(), nullptr);
     if (!edit_) throw PlatformError("Cannot create a folder field");
     SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     Attach(hwnd_, a.parent, Align::None, a.bounds);
-    button_ = std::make_unique<SpeedButton>(
-        SpeedButtonArgs{this, {r.right - kButtonWidth, 0, kButtonWidth, r.bottom}, "...", [this] { Browse(); }});
+    // Placed beside the text by Realign.
+    button_ = std::make_unique<SpeedButton>(SpeedButtonArgs{this, {}, "...", [this] { Browse(); }});
+    Realign();
     if (Form* f = a.parent->OwnerForm())
         f->AddKeyHandler([this](const MSG& m) {
             if (m.message != WM_SYSKEYDOWN || m.wParam != VK_DOWN || m.hwnd != edit_) return false;
@@ -82,12 +81,18 @@ void FolderField::SetFieldText(const std::string& text) {
     SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
 }
 
+void FolderField::Rescale() {
+    Container::Rescale();
+    SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
 void FolderField::Realign() {
     if (!edit_) return;
     RECT r;
     GetClientRect(hwnd_, &r);
-    MoveWindow(edit_, 0, 0, r.right - kButtonWidth, r.bottom, TRUE);
-    if (button_) MoveWindow(button_->hwnd(), r.right - kButtonWidth, 0, kButtonWidth, r.bottom, TRUE);
+    const int button = Scale(kButtonWidth);
+    MoveWindow(edit_, 0, 0, r.right - button, r.bottom, TRUE);
+    if (button_) MoveWindow(button_->hwnd(), r.right - button, 0, button, r.bottom, TRUE);
 }
 
 void FolderField::Browse() {

@@ -27,7 +27,7 @@ struct FolderFieldArgs {
 // the button.
 class FolderField : public Container {
 public:
-    static constexpr int kButtonWidth = 21;
+    static constexpr int kButtonWidth = 21; // at 96 dpi
 
     explicit FolderField(const FolderFieldArgs& a);
     std::string FieldText() const;
@@ -40,6 +40,7 @@ public:
 
 protected:
     void Realign() override;
+    void Rescale() override;
 
 private:
     HWND edit_ = nullptr;

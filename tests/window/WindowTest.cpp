@@ -64,7 +64,7 @@ TEST_F(WindowFixture, InitialLayoutFollowsTheDesign) {
         {"lIntro", f.lIntro.hwnd(), ctl, 224, 8, 370, -1, kWelcomeText, true},
         {"sbRunAndClose", f.sbRunAndClose.hwnd(), ctl, 256, 112, 145, 22, "Run Tempovar and Quit", false},
         {"sbClose", f.sbClose.hwnd(), ctl, 432, 112, 97, 22, "Just Quit", false},
-        {"cbStartWithWindows", f.cbStartWithWindows.hwnd(), ctl, 225, 122, 296, 17,
+        {"cbStartWithWindows", f.cbStartWithWindows.hwnd(), ctl, 225, 122, 296, 16,
          "Start Tempovar automatically when Windows starts", true},
         {"cbDoDesktop", f.cbDoDesktop.hwnd(), ctl, 225, 138, 256, 17, "Create a shortcut to Tempovar on your desktop",
          true},

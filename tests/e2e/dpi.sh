@@ -1,0 +1,51 @@
+#!/bin/bash
+# The window at 100, 125, 150, 175 and 200 % scaling (Wine's LogPixels, which
+# the program sees as the monitor's dpi): it takes its size for the dpi, the
+# headers and panels sit where the scaled layout puts them, and a picture of
+# each state is kept (e2e-shots/dpi-N.png, dpi-N-advanced.png). Where the
+# build has the window tests (x86_64), the window's own check runs at each dpi
+# too: no text cut, no controls overlapping, in every state.
+source "$(dirname "$0")/common.sh"
+WINDOW_TESTS="$BUILD/tests/window_tests.exe"
+trap 'set_dpi 96' EXIT
+scale() { echo $(( ($1 * $2 + 48) / 96 )); } # as Windows' MulDiv rounds
+
+navy_at() { # navy_at WINDOW CW CH X Y: is the client pixel at X,Y navy?
+    local shot="$SHOTS/pixel.png" border cx cy
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    border=$(( (WIDTH - $2) / 2 ))
+    cx=$(( X + border + $4 )) cy=$(( Y + HEIGHT - $3 - border + $5 ))
+    import -window root "$shot"
+    [ "$(convert "$shot" -format "%[fx:int(255*p{$cx,$cy}.r)],%[fx:int(255*p{$cx,$cy}.g)],%[fx:int(255*p{$cx,$cy}.b)]" info:)" = "0,0,128" ]
+}
+
+for dpi in 96 120 144 168 192; do
+    set_dpi "$dpi"
+    cw=$(scale 611 "$dpi") ch=$(scale 354 "$dpi")
+    if [ -f "$WINDOW_TESTS" ]; then
+        out="$SHOTS/dpi-$dpi-check.txt"
+        "$WINE" "$WINDOW_TESTS" --gtest_filter='RunFixture.NothingIsCutOrOverlapsAtTheScreensDpiInAnyState' \
+            </dev/null >"$out" 2>&1 || { cat "$out"; fail "the window's own check failed at $dpi dpi"; }
+        grep -q "^dpi $dpi, Completed" "$out" || { cat "$out"; fail "the check did not run at $dpi dpi"; }
+        grep "^dpi $dpi" "$out"
+    fi
+    "$WINE" "$SETUP" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    w=$(wait_window) || fail "the setup window did not open at $dpi dpi"
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -ge "$cw" ] && [ "$(( WIDTH - cw ))" -lt 40 ] && [ "$HEIGHT" -ge "$ch" ] ||
+        fail "at $dpi dpi the window is ${WIDTH}x$HEIGHT with its frame; its client area should be ${cw}x$ch"
+    x=$(scale 50 "$dpi")
+    navy_at "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" ||
+        fail "at $dpi dpi the log header should sit right below the control area"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/dpi-$dpi.png"
+    key "$w" alt+a
+    for _ in $(seq 50); do navy_at "$w" "$cw" "$ch" "$x" "$(scale 271 "$dpi")" && break; sleep 0.2; done
+    navy_at "$w" "$cw" "$ch" "$x" "$(scale 271 "$dpi")" || fail "at $dpi dpi the log header should have moved down"
+    navy_at "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" || fail "at $dpi dpi no advanced panel's strip"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/dpi-$dpi-advanced.png"
+    key "$w" alt+c
+    wait_exit $pid 30 || fail "Alt+C did not end the program at $dpi dpi"
+    echo "dpi $dpi: window ${WIDTH}x$HEIGHT, $SHOTS/dpi-$dpi.png"
+done
+echo "dpi: ok"

@@ -1,0 +1,186 @@
+#include "RunFixture.h"
+
+#include "platform/Dpi.h"
+#include "platform/LayoutCheck.h"
+
+#include <iostream>
+
+namespace {
+
+std::string Problems(const plat::LayoutReport& r) {
+    std::string all;
+    for (const auto& p : r.problems) all += "\n  " + p;
+    return all;
+}
+
+// The control with the least room to spare, for the record.
+std::string Tightest(const plat::LayoutReport& r) {
+    const plat::ControlRoom* w = nullptr;
+    const plat::ControlRoom* h = nullptr;
+    for (const auto& room : r.rooms) {
+        if (room.sizesToText) continue;
+        if (!w || room.spareWidth < w->spareWidth) w = &room;
+        if (!h || room.spareHeight < h->spareHeight) h = &room;
+    }
+    if (!w) return "no control with text";
+    return "least spare width " + std::to_string(w->spareWidth) + " px (" + w->name + "), least spare height " +
+           std::to_string(h->spareHeight) + " px (" + h->name + ")";
+}
+
+RECT ClientOf(HWND h) {
+    RECT r;
+    GetClientRect(h, &r);
+    return r;
+}
+
+// What Windows does when the window moves to a monitor of another scaling:
+// it suggests the size scaled (here with the frame the window has, which a
+// display that stays at one scaling keeps).
+void MoveToDpi(TFSetup& f, int dpi) {
+    RECT w;
+    GetWindowRect(f.hwnd(), &w);
+    const RECT c = ClientOf(f.hwnd());
+    const int frameW = (w.right - w.left) - c.right, frameH = (w.bottom - w.top) - c.bottom;
+    RECT suggested{w.left, w.top, w.left + plat::ScaleToDpi(611, dpi) + frameW,
+                   w.top + plat::ScaleToDpi(354, dpi) + frameH};
+    SendMessageA(f.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+} // namespace
+
+TEST_F(WindowFixture, TheLayoutCheckFindsCutTextOverlapsAndControlsOutsideTheirParent) {
+    plat::Form form({.caption = "layout", .clientWidth = 300, .clientHeight = 200});
+    plat::Panel panel({.parent = &form, .bounds = {0, 0, 300, 100}});
+    plat::CheckBox fits({&panel, {10, 10, 200, 17}, "Short", true});
+    plat::CheckBox cut({&panel, {10, 30, 60, 17}, "A caption far longer than its box", true});
+    plat::SpeedButton a({&panel, {10, 60, 80, 22}, "&One", [] {}});
+    plat::SpeedButton b({&panel, {60, 70, 80, 22}, "Two", [] {}});
+    plat::SpeedButton outside({&panel, {250, 90, 80, 22}, "Three", [] {}});
+    form.Show();
+    Pump();
+    const plat::LayoutReport r = plat::CheckLayout(form.hwnd(), form.Dpi());
+    const std::string all = Problems(r);
+    EXPECT_NE(std::string::npos, all.find("Button \"A caption far longer than its box\" is cut")) << all;
+    EXPECT_NE(std::string::npos, all.find("TvSpeedButton \"&One\" overlaps TvSpeedButton \"Two\"")) << all;
+    EXPECT_NE(std::string::npos, all.find("TvSpeedButton \"Three\" reaches outside TvPanel")) << all;
+    EXPECT_EQ(3u, r.problems.size()) << all;
+    ASSERT_FALSE(r.rooms.empty());
+    EXPECT_EQ("Button \"Short\"", r.rooms[0].name);
+    EXPECT_GT(r.rooms[0].spareWidth, 100);
+}
+
+// At the screen's own scaling (the end-to-end tests run it at 100 to 200 %):
+// every state of the window, its size, and the room each text has.
+TEST_F(RunFixture, NothingIsCutOrOverlapsAtTheScreensDpiInAnyState) {
+    TFSetup& f = OpenForRun();
+    const int dpi = f.Dpi();
+    EXPECT_EQ(plat::WindowDpi(f.hwnd()), dpi);
+    EXPECT_EQ(plat::ScaleToDpi(611, dpi), ClientOf(f.hwnd()).right);
+    EXPECT_EQ(plat::ScaleToDpi(354, dpi), ClientOf(f.hwnd()).bottom);
+    EXPECT_EQ(plat::ScaleToDpi(200, dpi), ClientOf(f.Image1.hwnd()).right) << "the title picture follows";
+    auto check = [&](const char* state) {
+        const plat::LayoutReport r = plat::CheckLayout(f.hwnd(), dpi);
+        // The welcome text (or the completion message) and what follows it.
+        const RECT text = PlaceOf(f.lIntro.hwnd());
+        const RECT next = PlaceOf(f.cbStartWithWindows.Visible() ? f.cbStartWithWindows.hwnd() : f.sbClose.hwnd());
+        std::cout << "dpi " << dpi << ", " << state << ": " << r.rooms.size() << " controls with text, "
+                  << Tightest(r) << ", " << next.top - text.bottom << " px below the intro text\n";
+        EXPECT_TRUE(r.problems.empty()) << state << " at " << dpi << " dpi:" << Problems(r);
+    };
+    check("Initial");
+    f.sbAdvanced.Click();
+    Pump();
+    check("Advanced");
+    f.sbGo.Click();
+    Pump();
+    ASSERT_EQ(TFSetup::State::Completed, f.CurrentState()) << "errors: " << errors.size();
+    check("Completed");
+}
+
+TEST_F(RunFixture, OnAMonitorOfAnotherScalingEverythingFollowsAndComesBack) {
+    TFSetup& f = OpenForRun();
+    const int start = f.Dpi();
+    auto places = [&] {
+        std::vector<RECT> all;
+        for (HWND h : {f.pControlArea.hwnd(), f.pTitle.hwnd(), f.Image1.hwnd(), f.lIntro.hwnd(),
+                       f.cbStartWithWindows.hwnd(), f.cbDoDesktop.hwnd(), f.sbGo.hwnd(), f.sbCancel.hwnd(),
+                       f.sbAdvanced.hwnd(), f.pAdvanced.hwnd(), f.eInstallPath.hwnd(), f.eInstallPath.ButtonHwnd(),
+                       f.Panel1.hwnd(), f.mLog.hwnd()})
+            all.push_back(PlaceOf(h));
+        return all;
+    };
+    auto same = [](const std::vector<RECT>& a, const std::vector<RECT>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const RECT& x, const RECT& y) { return EqualRect(&x, &y) != 0; });
+    };
+    const auto before = places();
+    LOGFONTA startFont{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(f.cbDoDesktop.hwnd(), WM_GETFONT, 0, 0)), sizeof startFont,
+               &startFont);
+    for (int dpi : {120, 144, 168, 192, 96}) {
+        SCOPED_TRACE(dpi);
+        MoveToDpi(f, dpi);
+        EXPECT_EQ(dpi, f.Dpi());
+        EXPECT_EQ(plat::ScaleToDpi(611, dpi), ClientOf(f.hwnd()).right);
+        EXPECT_EQ(plat::ScaleToDpi(354, dpi), ClientOf(f.hwnd()).bottom);
+        const RECT go = PlaceOf(f.sbGo.hwnd());
+        EXPECT_EQ(plat::ScaleToDpi(276, dpi), go.left);
+        EXPECT_EQ(plat::ScaleToDpi(163, dpi), go.top);
+        EXPECT_EQ(plat::ScaleToDpi(276 + 75, dpi), go.right);
+        EXPECT_EQ(plat::ScaleToDpi(200, dpi), ClientOf(f.Image1.hwnd()).right);
+        EXPECT_EQ(plat::ScaleToDpi(189, dpi), PlaceOf(f.Panel1.hwnd()).top);
+        LOGFONTA font{};
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(f.cbDoDesktop.hwnd(), WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(plat::ScaleToDpi(-11, dpi), font.lfHeight) << "every control has the form's font at this dpi";
+        const plat::LayoutReport r = plat::CheckLayout(f.hwnd(), dpi);
+        EXPECT_TRUE(r.problems.empty()) << Problems(r);
+    }
+    MoveToDpi(f, start);
+    EXPECT_TRUE(same(before, places())) << "back at " << start << " dpi, every control is where it was";
+    // With the advanced panel, and after the run.
+    f.sbAdvanced.Click();
+    for (int dpi : {192, start}) {
+        MoveToDpi(f, dpi);
+        EXPECT_EQ(plat::ScaleToDpi(189 + 75, dpi), PlaceOf(f.Panel1.hwnd()).top);
+        const plat::LayoutReport r = plat::CheckLayout(f.hwnd(), dpi);
+        EXPECT_TRUE(r.problems.empty()) << dpi << " dpi, Advanced:" << Problems(r);
+    }
+    f.sbGo.Click();
+    Pump();
+    ASSERT_EQ(TFSetup::State::Completed, f.CurrentState());
+    for (int dpi : {168, start}) {
+        MoveToDpi(f, dpi);
+        const plat::LayoutReport r = plat::CheckLayout(f.hwnd(), dpi);
+        EXPECT_TRUE(r.problems.empty()) << dpi << " dpi, Completed:" << Problems(r);
+    }
+}
+
+TEST(TitlePicture, EachScalingHasItsOwnSizeAndOthersShrinkTheNextLarger) {
+    const std::vector<std::pair<int, int>> cases{{96, 0}, {97, 1}, {120, 1}, {144, 2}, {150, 3},
+                                                 {168, 3}, {192, 4}, {240, 4}};
+    for (const auto& [dpi, size] : cases) EXPECT_EQ(size, plat::PictureSizeForDpi(dpi)) << dpi;
+}
+
+TEST_F(WindowFixture, InAHighContrastThemeTheHeaderStripsTakeTheThemesColours) {
+    bool high = false;
+    app->highContrast = [&] { return high; };
+    TFSetup& f = Open();
+    auto background = [&] {
+        // What is due to be painted, nothing more: the window must see to it.
+        RedrawWindow(f.hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        plat::WindowDC dc(f.Panel1.hwnd());
+        return GetPixel(dc.get(), 5, 5); // left of the centred caption, inside the bevel
+    };
+    EXPECT_EQ(RGB(0, 0, 128), background()) << "navy in the usual themes";
+    EXPECT_EQ(RGB(255, 255, 255), f.Panel1.TextColor());
+    ASSERT_NE(RGB(0, 0, 128), GetSysColor(COLOR_HIGHLIGHT)) << "the prefix's theme should tell the two apart";
+    // Switched on while the window is open: the system tells the window.
+    high = true;
+    SendMessageA(f.hwnd(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), background());
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), f.Panel1.TextColor());
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), f.Panel2.TextColor());
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), f.pControlArea.Color()) << "the other panels keep the dialog colour";
+}
