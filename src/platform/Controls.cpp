@@ -277,6 +277,10 @@ LRESULT Panel::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(hwnd_, &ps);
         return 0;
     }
+    case WM_PRINTCLIENT:
+        // A themed button asks for what lies behind its rounded corners.
+        Paint(reinterpret_cast<HDC>(wp));
+        return 0;
     case WM_SIZE:
         InvalidateRect(hwnd_, nullptr, TRUE);
         break;
