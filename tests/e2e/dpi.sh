@@ -10,13 +10,22 @@ WINDOW_TESTS="$BUILD/tests/window_tests.exe"
 trap 'set_dpi 96' EXIT
 scale() { echo $(( ($1 * $2 + 48) / 96 )); } # as Windows' MulDiv rounds
 
-navy_at() { # navy_at WINDOW CW CH X Y: is the client pixel at X,Y navy?
+pixel_at() { # pixel_at WINDOW CW CH X Y: the client pixel at X,Y as "r,g,b" (client area CW x CH)
     local shot="$SHOTS/pixel.png" border cx cy
     eval "$(xdotool getwindowgeometry --shell "$1")"
     border=$(( (WIDTH - $2) / 2 ))
     cx=$(( X + border + $4 )) cy=$(( Y + HEIGHT - $3 - border + $5 ))
     import -window root "$shot"
-    [ "$(convert "$shot" -format "%[fx:int(255*p{$cx,$cy}.r)],%[fx:int(255*p{$cx,$cy}.g)],%[fx:int(255*p{$cx,$cy}.b)]" info:)" = "0,0,128" ]
+    convert "$shot" -format "%[fx:int(255*p{$cx,$cy}.r)],%[fx:int(255*p{$cx,$cy}.g)],%[fx:int(255*p{$cx,$cy}.b)]" info:
+}
+# Waits up to 10 s for the pixel to turn navy; SEEN holds what was there last.
+wait_navy() { # wait_navy WINDOW CW CH X Y
+    for _ in $(seq 50); do
+        SEEN=$(pixel_at "$@")
+        [ "$SEEN" = "0,0,128" ] && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
 for dpi in 96 120 144 168 192; do
@@ -36,13 +45,13 @@ for dpi in 96 120 144 168 192; do
     [ "$WIDTH" -ge "$cw" ] && [ "$(( WIDTH - cw ))" -lt 40 ] && [ "$HEIGHT" -ge "$ch" ] ||
         fail "at $dpi dpi the window is ${WIDTH}x$HEIGHT with its frame; its client area should be ${cw}x$ch"
     x=$(scale 50 "$dpi")
-    navy_at "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" ||
-        fail "at $dpi dpi the log header should sit right below the control area"
+    wait_navy "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" ||
+        fail "at $dpi dpi the log header should sit right below the control area (seen: $SEEN)"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/dpi-$dpi.png"
     key "$w" alt+a
-    for _ in $(seq 50); do navy_at "$w" "$cw" "$ch" "$x" "$(scale 271 "$dpi")" && break; sleep 0.2; done
-    navy_at "$w" "$cw" "$ch" "$x" "$(scale 271 "$dpi")" || fail "at $dpi dpi the log header should have moved down"
-    navy_at "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" || fail "at $dpi dpi no advanced panel's strip"
+    wait_navy "$w" "$cw" "$ch" "$x" "$(scale 271 "$dpi")" ||
+        fail "at $dpi dpi the log header should have moved down (seen: $SEEN)"
+    wait_navy "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" || fail "at $dpi dpi no advanced panel's strip (seen: $SEEN)"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/dpi-$dpi-advanced.png"
     key "$w" alt+c
     wait_exit $pid 30 || fail "Alt+C did not end the program at $dpi dpi"
