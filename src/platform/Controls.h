@@ -108,7 +108,6 @@ public:
     virtual void ChildHiding(Control* c);
     // Called when a control inside took another size of its own accord.
     virtual void ChildResized(Control*) { Realign(); }
-    const std::vector<Control*>& Children() const { return children_; }
 
 protected:
     void Rescale() override;
@@ -142,7 +141,6 @@ class Panel : public Container {
 public:
     explicit Panel(const PanelArgs& a);
     COLORREF Color() const;
-
     COLORREF TextColor() const;
     void ChildResized(Control* c) override;
 
