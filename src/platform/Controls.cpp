@@ -81,6 +81,16 @@ std::string WindowText(HWND h) {
     return s;
 }
 
+SIZE TextExtent(HWND h, const std::string& text, int wrapWidth, UINT format) {
+    WindowDC dc(h);
+    HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, wrapWidth, 0};
+    DrawTextA(dc.get(), text.empty() ? " " : text.c_str(), -1, &r,
+              DT_CALCRECT | format | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc.get(), old);
+    return {r.right, r.bottom};
+}
+
 std::string Control::Text() const { return WindowText(hwnd_); }
 
 void Control::SetText(const std::string& text) { SetWindowTextA(hwnd_, text.c_str()); }
@@ -478,16 +488,10 @@ void Label::Rescale() {
 }
 
 void Label::AutoSize() {
-    WindowDC dc(hwnd_);
-    HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
-    std::string text = Text();
-    RECT r{0, 0, wordWrap_ ? bounds_.w : 0, 0};
-    DrawTextA(dc.get(), text.empty() ? " " : text.c_str(), -1, &r,
-              DT_CALCRECT | DT_NOPREFIX | (wordWrap_ ? DT_WORDBREAK : DT_SINGLELINE) | DT_EXPANDTABS);
-    SelectObject(dc.get(), old);
+    const SIZE s = TextExtent(hwnd_, Text(), wordWrap_ ? bounds_.w : 0, DT_NOPREFIX | DT_EXPANDTABS);
     Bounds b = bounds_;
-    if (!wordWrap_) b.w = r.right;
-    b.h = r.bottom;
+    if (!wordWrap_) b.w = s.cx;
+    b.h = s.cy;
     bounds_ = b;
     MoveWindow(hwnd_, b.x, b.y, b.w, b.h, TRUE);
 }
@@ -694,6 +698,10 @@ void Form::ChangeDpi(int dpi) {
     if (old) DeleteObject(old);
     LoadIcons();
     Realign();
+    RedrawAll();
+}
+
+void Form::RedrawAll() {
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -879,11 +887,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         // Only top-level windows are told of new colours (a high-contrast
         // theme switched on or off); the controls draw in them too.
         EnumChildWindows(hwnd_, ForwardSysColorChange, 0);
-        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        RedrawAll();
         return 0;
     case WM_SETTINGCHANGE:
-        if (wp == SPI_SETHIGHCONTRAST)
-            RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        if (wp == SPI_SETHIGHCONTRAST) RedrawAll();
         break;
     case WM_VSCROLL:
         Scroll(LOWORD(wp), static_cast<short>(HIWORD(wp)));

@@ -15,6 +15,9 @@ namespace plat {
 
 // The text of any window.
 std::string WindowText(HWND h);
+// The size text takes in a window's own font: wrapped at wrapWidth when that
+// is above 0, else on one line; format adds DT_NOPREFIX and the like.
+SIZE TextExtent(HWND h, const std::string& text, int wrapWidth, UINT format);
 
 enum class Align { None, Top, Left, Client };
 
@@ -326,6 +329,8 @@ private:
     // Moves everything to another dpi: fonts, icons, places and sizes.
     void ChangeDpi(int dpi);
     void LoadIcons();
+    // Window, frame and every control, in the new size, colours or style.
+    void RedrawAll();
 
     FormArgs args_;
     int dpi_ = kDesignDpi;

@@ -2,7 +2,6 @@
 
 #include "Controls.h"
 #include "Dpi.h"
-#include "Handles.h"
 
 #include <algorithm>
 
@@ -22,17 +21,6 @@ std::string NameOf(HWND h) {
     return ClassOf(h) + " \"" + text + "\"";
 }
 
-// The text's size in the control's font; wrapped at width when width > 0.
-SIZE TextSize(HWND h, const std::string& text, int width, UINT format) {
-    WindowDC dc(h);
-    HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
-    RECT r{0, 0, width, 0};
-    DrawTextA(dc.get(), text.empty() ? " " : text.c_str(), -1, &r,
-              DT_CALCRECT | format | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-    SelectObject(dc.get(), old);
-    return {r.right, r.bottom};
-}
-
 RECT PlaceInParent(HWND h) {
     RECT r;
     GetWindowRect(h, &r);
@@ -50,26 +38,26 @@ bool MeasureRoom(HWND h, int dpi, ControlRoom& room) {
     SIZE need{};
     if (lstrcmpiA(cls.c_str(), "Button") == 0) {
         // The box, the gap after it and the focus frame around the caption.
-        need = TextSize(h, text, 0, 0);
+        need = TextExtent(h, text, 0, 0);
         need.cx += ScaleToDpi(13 + 4 + 2, dpi);
         need.cy = std::max<LONG>(need.cy, ScaleToDpi(13, dpi));
     } else if (cls == "TvSpeedButton") {
         // Inside the raised edges.
-        need = TextSize(h, text, 0, 0);
+        need = TextExtent(h, text, 0, 0);
         need.cx += ScaleToDpi(4, dpi);
         need.cy += ScaleToDpi(4, dpi);
     } else if (cls == "TvPanel") {
         if (text.empty()) return false;
-        need = TextSize(h, text, 0, DT_NOPREFIX);
+        need = TextExtent(h, text, 0, DT_NOPREFIX);
     } else if (lstrcmpiA(cls.c_str(), "Static") == 0) {
         if ((style & SS_TYPEMASK) == SS_BITMAP) return false;
         const bool wraps = (style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP;
-        need = TextSize(h, text, wraps ? c.right : 0, DT_NOPREFIX | DT_EXPANDTABS);
+        need = TextExtent(h, text, wraps ? c.right : 0, DT_NOPREFIX | DT_EXPANDTABS);
         room.sizesToText = true;
     } else if (lstrcmpiA(cls.c_str(), "Edit") == 0) {
         if (style & ES_MULTILINE) return false;
         // One line of text; it scrolls sideways, so only its height counts.
-        need = TextSize(h, "Ag", 0, 0);
+        need = TextExtent(h, "Ag", 0, 0);
         need.cx = 0;
     } else {
         return false;

@@ -168,13 +168,13 @@ std::string FailureReason(const RunResult& result, const plat::StringList& lines
 // The name of the machine-wide mutex every run holds while it runs.
 extern const char* const kRunMutexName;
 
-// A new installer with the start-up's defaults: the payload in "pac" beside
-// the program and the default install folder.
 // The default install folder: Program Files where this user may write there,
 // else the user's own programs folder (%LOCALAPPDATA%\Programs).
 std::string DefaultInstallPath();
 // Whether a default folder DefaultInstallPath gave is the user's own one.
 bool IsUsersOwnFolder(const std::string& defaultFolder);
+// A new installer with the start-up's defaults: the payload in "pac" beside
+// the program and the default install folder.
 std::unique_ptr<TInstaller> CreateDefaultInstaller();
 // The program-group folder of the start-up: group when given, otherwise
 // "Orvanne\Tempovar\" in the Programs folder of the user's start menu (the

@@ -19,12 +19,14 @@ wait_exit() { # wait_exit PID SECONDS
 }
 
 # Screen position of the window's client area, as CX and CY. The window's X
-# geometry includes the frame Wine draws around the 611 x 354 client area.
+# geometry includes the frame Wine draws around the client area, CLIENT_W x
+# CLIENT_H pixels (611 x 354 at 100 % scaling).
+CLIENT_W=611 CLIENT_H=354
 client_origin() { # client_origin WINDOW
     eval "$(xdotool getwindowgeometry --shell "$1")"
-    local border=$(( (WIDTH - 611) / 2 ))
+    local border=$(( (WIDTH - CLIENT_W) / 2 ))
     CX=$(( X + border ))
-    CY=$(( Y + HEIGHT - 354 - border ))
+    CY=$(( Y + HEIGHT - CLIENT_H - border ))
 }
 
 # Pixel colour at a point of the window's client area, as "r,g,b".

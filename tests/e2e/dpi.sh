@@ -10,18 +10,10 @@ WINDOW_TESTS="$BUILD/tests/window_tests.exe"
 trap 'set_dpi 96' EXIT
 scale() { echo $(( ($1 * $2 + 48) / 96 )); } # as Windows' MulDiv rounds
 
-pixel_at() { # pixel_at WINDOW CW CH X Y: the client pixel at X,Y as "r,g,b" (client area CW x CH)
-    local shot="$SHOTS/pixel.png" border cx cy
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    border=$(( (WIDTH - $2) / 2 ))
-    cx=$(( X + border + $4 )) cy=$(( Y + HEIGHT - $3 - border + $5 ))
-    import -window root "$shot"
-    convert "$shot" -format "%[fx:int(255*p{$cx,$cy}.r)],%[fx:int(255*p{$cx,$cy}.g)],%[fx:int(255*p{$cx,$cy}.b)]" info:
-}
-# Waits up to 10 s for the pixel to turn navy; SEEN holds what was there last.
-wait_navy() { # wait_navy WINDOW CW CH X Y
+# Waits up to 10 s for the client pixel to turn navy; SEEN holds what was there last.
+wait_navy() { # wait_navy WINDOW X Y
     for _ in $(seq 50); do
-        SEEN=$(pixel_at "$@")
+        SEEN=$(client_pixel "$@")
         [ "$SEEN" = "0,0,128" ] && return 0
         sleep 0.2
     done
@@ -30,7 +22,7 @@ wait_navy() { # wait_navy WINDOW CW CH X Y
 
 for dpi in 96 120 144 168 192; do
     set_dpi "$dpi"
-    cw=$(scale 611 "$dpi") ch=$(scale 354 "$dpi")
+    CLIENT_W=$(scale 611 "$dpi") CLIENT_H=$(scale 354 "$dpi")
     if [ -f "$WINDOW_TESTS" ]; then
         out="$SHOTS/dpi-$dpi-check.txt"
         "$WINE" "$WINDOW_TESTS" --gtest_filter='RunFixture.NothingIsCutOrOverlapsAtTheScreensDpiInAnyState' \
@@ -42,16 +34,16 @@ for dpi in 96 120 144 168 192; do
     pid=$!
     w=$(wait_window) || fail "the setup window did not open at $dpi dpi"
     eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -ge "$cw" ] && [ "$(( WIDTH - cw ))" -lt 40 ] && [ "$HEIGHT" -ge "$ch" ] ||
-        fail "at $dpi dpi the window is ${WIDTH}x$HEIGHT with its frame; its client area should be ${cw}x$ch"
+    [ "$WIDTH" -ge "$CLIENT_W" ] && [ "$(( WIDTH - CLIENT_W ))" -lt 40 ] && [ "$HEIGHT" -ge "$CLIENT_H" ] ||
+        fail "at $dpi dpi the window is ${WIDTH}x$HEIGHT with its frame; its client area should be ${CLIENT_W}x$CLIENT_H"
     x=$(scale 50 "$dpi")
-    wait_navy "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" ||
+    wait_navy "$w" "$x" "$(scale 196 "$dpi")" ||
         fail "at $dpi dpi the log header should sit right below the control area (seen: $SEEN)"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/dpi-$dpi.png"
     key "$w" alt+a
-    wait_navy "$w" "$cw" "$ch" "$x" "$(scale 271 "$dpi")" ||
+    wait_navy "$w" "$x" "$(scale 271 "$dpi")" ||
         fail "at $dpi dpi the log header should have moved down (seen: $SEEN)"
-    wait_navy "$w" "$cw" "$ch" "$x" "$(scale 196 "$dpi")" || fail "at $dpi dpi no advanced panel's strip (seen: $SEEN)"
+    wait_navy "$w" "$x" "$(scale 196 "$dpi")" || fail "at $dpi dpi no advanced panel's strip (seen: $SEEN)"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/dpi-$dpi-advanced.png"
     key "$w" alt+c
     wait_exit $pid 30 || fail "Alt+C did not end the program at $dpi dpi"
