@@ -7,12 +7,20 @@
 #include "OrvString.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 const char InstallRecord::kFileName[] = "install.rec";
 
 namespace {
 
-const char kHeader[] = "Tempovar setup record 1";
+// Version 1 named every path in full and had no checks; it is still read,
+// and rewritten in this form by the next change.
+const char kHeader1[] = "Tempovar setup record 1";
+const char kHeader[] = "Tempovar setup record 2";
+// A path inside the install folder starts with this: it belongs to the
+// folder that holds the record, wherever that is.
+const char kHere[] = ".\\";
 
 char KindLetter(RecordItem::Kind k) {
     switch (k) {
@@ -31,57 +39,346 @@ std::string ToUtf8(const std::string& ansi) {
     return out;
 }
 
-std::string Line(const RecordItem& i) {
-    std::string line = std::string(1, KindLetter(i.kind)) + "\t" + ToUtf8(i.path);
-    if (i.kind == RecordItem::Kind::Link) line += "\t" + ToUtf8(i.target);
-    return line + "\r\n";
-}
+bool IsDriveRoot(const std::string& folder) { return plat::ParentFolder(folder).empty(); }
 
-bool Parse(const std::string& line, RecordItem& item) {
-    if (line.size() < 3 || line[1] != '\t') return false;
-    switch (line[0]) {
-    case 'F': item.kind = RecordItem::Kind::File; break;
-    case 'D': item.kind = RecordItem::Kind::Folder; break;
-    case 'L': item.kind = RecordItem::Kind::Link; break;
-    case 'E': item.kind = RecordItem::Kind::Entry; break;
-    case 'C': item.kind = RecordItem::Kind::Choice; break;
-    default: return false;
+// Whether each name of a path below its root is one Windows keeps as
+// written: no "." or "..", no empty name, none of the characters a name
+// cannot hold, no blank or dot at a name's end.
+bool SaneNames(const std::string& rest) {
+    size_t start = 0;
+    while (start < rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string name = rest.substr(start, end - start);
+        if (name.empty() || name == "." || name == ".." || name.back() == ' ' || name.back() == '.') return false;
+        for (unsigned char c : name)
+            if (c < 0x20 || std::string("<>:\"/|?*").find(static_cast<char>(c)) != std::string::npos) return false;
+        start = end + 1;
     }
-    const size_t tab = line.find('\t', 2);
-    item.path = plat::AnsiFromUtf8(line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2));
-    item.target = tab == std::string::npos ? std::string() : plat::AnsiFromUtf8(line.substr(tab + 1));
-    return !item.path.empty();
+    return true;
 }
 
-bool Same(const RecordItem& a, RecordItem::Kind kind, const std::string& path) {
-    return a.kind == kind && SamePath(a.path, path);
+// Where the root of an absolute path ends ("C:\" or "\\server\share\");
+// 0 when the text is no absolute path.
+size_t RootLength(const std::string& path) {
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\')
+        return 3;
+    if (path.rfind("\\\\", 0) == 0) {
+        const size_t server = path.find('\\', 2);
+        if (server == std::string::npos || server == 2) return 0;
+        const size_t share = path.find('\\', server + 1);
+        if (share == std::string::npos || share == server + 1) return 0;
+        return share + 1;
+    }
+    return 0;
+}
+
+// The text of a file, without a byte-order mark; held: another program
+// holds it, so it cannot be read.
+bool ReadFile(const std::string& path, std::string& text, bool& held) {
+    held = false;
+    plat::FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    if (!f) {
+        const DWORD err = GetLastError();
+        held = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+        return false;
+    }
+    char buf[65536];
+    DWORD got = 0;
+    while (::ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3); // as Notepad saves UTF-8
+    return true;
+}
+
+// Lines ended by CR LF, LF or CR alone; whether the last one was ended.
+std::vector<std::string> Lines(const std::string& text, bool& lastEnded) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    lastEnded = true;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            lastEnded = false;
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+std::string Hex(unsigned long crc) {
+    char s[9];
+    std::snprintf(s, sizeof s, "%08lx", crc & 0xFFFFFFFFul);
+    return s;
+}
+
+// Whether a folder holds a record of ours (a Tempovar install), whole or
+// not; one that cannot be read counts.
+bool HoldsRecord(const std::string& folder) {
+    std::string text;
+    bool held = false;
+    if (!ReadFile(AddTrailingSlash(folder) + InstallRecord::kFileName, text, held)) return held;
+    return text.rfind(kHeader, 0) == 0 || text.rfind(kHeader1, 0) == 0;
+}
+
+void WriteWhole(const std::string& file, const std::string& text) {
+    const DWORD attr = GetFileAttributesA(file.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) && !(attr & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesA(file.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    plat::FileHandle f(
+        CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD n = 0;
+    if (!f || !WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size() ||
+        !FlushFileBuffers(f.get()))
+        throw plat::PlatformError(plat::Format("Cannot write file %s", file.c_str()));
 }
 
 void Append(const std::string& file, const std::string& text) {
-    plat::FileHandle f(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    plat::FileHandle f(CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD n = 0;
     if (!f || !WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size())
         throw plat::PlatformError(plat::Format("Cannot write file %s", file.c_str()));
 }
 
+bool Same(const RecordItem& a, RecordItem::Kind kind, const std::string& path) {
+    return a.kind == kind && SamePath(a.path, path);
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && SamePath(text.substr(text.size() - end.size()), end);
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
 } // namespace
 
-InstallRecord::InstallRecord(const std::string& installFolder)
-    : file_(AddTrailingSlash(installFolder) + kFileName) {
-    if (installFolder.empty() || !plat::FileExists(file_)) return;
-    plat::StringList lines;
-    try {
-        lines = plat::LoadLinesFromFile(file_);
-    } catch (const std::exception&) {
+unsigned long Crc32(const std::string& text, unsigned long crc) {
+    unsigned long c = ~crc & 0xFFFFFFFFul;
+    for (unsigned char b : text) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320ul & (0ul - (c & 1ul)));
+    }
+    return ~c & 0xFFFFFFFFul;
+}
+
+InstallRecord::InstallRecord(const std::string& installFolder, RecordBounds bounds)
+    : folder_(AddTrailingSlash(installFolder)), file_(folder_ + kFileName), bounds_(std::move(bounds)) {
+    if (installFolder.empty()) return;
+    Read();
+    if (found_) Bound();
+}
+
+void InstallRecord::Read() {
+    std::string text;
+    if (!ReadFile(file_, text, held_)) return;
+    bool lastEnded = true;
+    const std::vector<std::string> lines = Lines(text, lastEnded);
+    if (lines.empty() || (lines[0] != kHeader && lines[0] != kHeader1)) return; // another program's file of that name
+    found_ = true;
+    const bool v1 = lines[0] == kHeader1;
+    std::string writtenFor; // as read; "" in version 1
+    std::vector<std::string> formerFolders; // folders the install was moved from
+    // A path as written: relative to the folder written for, or absolute.
+    // A link's target is where the shortcut on disk leads: never moved.
+    auto resolve = [&](const std::string& utf8, std::string& path, bool rebase = true) {
+        const std::string p = plat::AnsiFromUtf8(utf8);
+        if (p.rfind(kHere, 0) == 0) {
+            if (!SaneNames(p.substr(2))) return false;
+            path = folder_ + p.substr(2);
+            return true;
+        }
+        const size_t root = RootLength(p);
+        if (!root || !SaneNames(p.substr(root))) return false;
+        // An absolute path inside the folder written for is this folder's.
+        path = rebase && !writtenFor.empty() && StartsWithNoCase(p, writtenFor) ? folder_ + p.substr(writtenFor.size())
+                                                                                : p;
+        return true;
+    };
+    auto parse = [&](const std::string& line, RecordItem& item) {
+        if (line.size() < 3 || line[1] != '\t') return false;
+        const size_t tab = line.find('\t', 2);
+        const std::string first = line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2);
+        const std::string second = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+        item.target.clear();
+        switch (line[0]) {
+        case 'F': item.kind = RecordItem::Kind::File; break;
+        case 'D': item.kind = RecordItem::Kind::Folder; break;
+        case 'L': item.kind = RecordItem::Kind::Link; break;
+        case 'E':
+        case 'C':
+            item.kind = line[0] == 'E' ? RecordItem::Kind::Entry : RecordItem::Kind::Choice;
+            item.path = first;
+            return tab == std::string::npos && !first.empty();
+        default: return false;
+        }
+        if (!resolve(first, item.path)) return false;
+        if (item.kind != RecordItem::Kind::Link) return tab == std::string::npos;
+        // A link without a target reads, and is no shortcut of ours.
+        return second.empty() || resolve(second, item.target, false);
+    };
+
+    // Items count once a seal after them matches the checksum of every line
+    // before it; the first line that fails ends what is read.
+    unsigned long crc = Crc32(lines[0] + "\n");
+    std::vector<RecordItem> pending;
+    size_t sealedUpTo = 0; // lines read and covered by a seal
+    for (size_t i = 1; i < lines.size() && damage_.empty(); ++i) {
+        const std::string& line = lines[i];
+        const std::string lineNo = "line " + std::to_string(i + 1);
+        if (!v1 && line.rfind("S\t", 0) == 0) {
+            if (line.substr(2) != Hex(crc)) {
+                damage_ = lineNo + " does not match its check";
+                break;
+            }
+            items_.insert(items_.end(), pending.begin(), pending.end());
+            pending.clear();
+            sealedUpTo = i + 1;
+            crc = Crc32(line + "\n", crc);
+            continue;
+        }
+        crc = Crc32(line + "\n", crc);
+        if (!v1 && line.rfind("M\t", 0) == 0) {
+            const std::string f = AddTrailingSlash(plat::AnsiFromUtf8(line.substr(2)));
+            if (RootLength(f) && SaneNames(f.substr(RootLength(f)))) {
+                formerFolders.push_back(f);
+                continue;
+            }
+        }
+        if (!v1 && line.rfind("W\t", 0) == 0 && writtenFor.empty()) {
+            writtenFor = AddTrailingSlash(plat::AnsiFromUtf8(line.substr(2)));
+            if (RootLength(writtenFor) && SaneNames(writtenFor.substr(RootLength(writtenFor)))) continue;
+            writtenFor.clear();
+        }
+        RecordItem item;
+        if (!parse(line, item)) {
+            damage_ = lineNo + " cannot be read";
+            break;
+        }
+        (v1 ? items_ : pending).push_back(std::move(item));
+    }
+    if (v1) {
+        if (damage_.empty() && items_.empty()) damage_ = "it names nothing";
         return;
     }
-    if (lines.empty() || lines[0] != kHeader) return; // another program's file of that name
-    found_ = true;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        RecordItem item;
-        if (Parse(lines[i], item)) items_.push_back(std::move(item));
+    if (damage_.empty() && !sealedUpTo)
+        damage_ = "no check covers it";
+    else if (damage_.empty() && sealedUpTo < lines.size())
+        damage_ = "it was cut or added to: from line " + std::to_string(sealedUpTo + 1) + " on no check covers it";
+    else if (damage_.empty() && !lastEnded)
+        damage_ = "its last line was cut";
+    whole_ = damage_.empty();
+    crc_ = crc;
+    if (!writtenFor.empty() && !SamePath(writtenFor, folder_) &&
+        !SamePath(AddTrailingSlash(plat::FinalPath(writtenFor)), AddTrailingSlash(plat::FinalPath(folder_)))) {
+        copiedFrom_ = writtenFor;
+        originalStands_ = HoldsRecord(writtenFor);
+        adopted_ = false;
+        if (!originalStands_) formerFolders.push_back(writtenFor);
     }
+    // The shortcuts of a moved install lead into the folder it was moved
+    // from until a run makes them again: they are this install's while no
+    // install stands there.
+    for (const auto& f : formerFolders)
+        if (!SamePath(f, folder_) && !HoldsRecord(f)) movedFrom_.push_back(f);
+}
+
+bool InstallRecord::LeadsInto(const RecordItem& link, const std::string& folder) const {
+    const std::string name = FileName(link.path);
+    return EndsWithNoCase(name, ".lnk") &&
+           std::any_of(bounds_.shortcuts.begin(), bounds_.shortcuts.end(), [&](const RecordBounds::Shortcut& s) {
+               return SamePath(s.name, name) && SamePath(link.target, folder + s.target);
+           });
+}
+
+bool InstallRecord::InBounds(const RecordItem& item, const std::vector<std::string>& groups) const {
+    const bool inside = StartsWithNoCase(item.path, folder_);
+    switch (item.kind) {
+    case RecordItem::Kind::File:
+        return inside && item.path.size() > folder_.size() && item.path.back() != '\\';
+    case RecordItem::Kind::Folder: {
+        if (inside) return true;
+        const std::string f = AddTrailingSlash(item.path);
+        // The Desktop and Startup are the shell's, whatever holds shortcuts.
+        if (std::any_of(bounds_.shortcutFolders.begin(), bounds_.shortcutFolders.end(),
+                        [&](const std::string& s) { return SamePath(AddTrailingSlash(s), f); }))
+            return false;
+        // A parent of the install folder an install made, never a drive's root.
+        if (StartsWithNoCase(folder_, f)) return !IsDriveRoot(f);
+        // A program group, or a parent of one.
+        return std::any_of(groups.begin(), groups.end(),
+                           [&](const std::string& g) { return StartsWithNoCase(AddTrailingSlash(g), f); }) ||
+               std::any_of(bounds_.groupRoots.begin(), bounds_.groupRoots.end(), [&](const std::string& r) {
+                   return StartsWithNoCase(f, AddTrailingSlash(r)) && !SamePath(f, AddTrailingSlash(r));
+               });
+    }
+    case RecordItem::Kind::Link: {
+        const std::string where = plat::ParentFolder(item.path);
+        const bool shortcutFolder =
+            std::any_of(bounds_.shortcutFolders.begin(), bounds_.shortcutFolders.end(),
+                        [&](const std::string& f) { return SamePath(AddTrailingSlash(f), where); }) ||
+            std::any_of(groups.begin(), groups.end(),
+                        [&](const std::string& g) { return SamePath(AddTrailingSlash(g), where); });
+        if (!shortcutFolder || item.target.empty()) return false;
+        // A copy's shortcuts lead to the install it was copied from: they
+        // are this install's only when that one is gone (a move).
+        return LeadsInto(item, folder_) || std::any_of(movedFrom_.begin(), movedFrom_.end(), [&](const std::string& f) {
+                   return LeadsInto(item, f);
+               });
+    }
+    case RecordItem::Kind::Entry:
+        // The entry belongs to the install it describes: a copy's is the original's while it stands.
+        return (item.path == "HKCU" || item.path == "HKLM") && (copiedFrom_.empty() || !originalStands_);
+    case RecordItem::Kind::Choice:
+        return item.path == "all-users";
+    }
+    return false;
+}
+
+void InstallRecord::Bound() {
+    // Program groups: recorded folders outside the install and above it.
+    std::vector<std::string> groups;
+    for (const auto& i : items_)
+        if (i.kind == RecordItem::Kind::Folder && !StartsWithNoCase(i.path, folder_) &&
+            !StartsWithNoCase(folder_, AddTrailingSlash(i.path)))
+            groups.push_back(AddTrailingSlash(i.path));
+    // ...that hold a shortcut of ours.
+    std::vector<std::string> held;
+    for (const auto& i : items_)
+        if (i.kind == RecordItem::Kind::Link && InBounds(i, groups)) held.push_back(plat::ParentFolder(i.path));
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const std::string& g) {
+                                    return std::none_of(held.begin(), held.end(),
+                                                        [&](const std::string& h) { return SamePath(h, g); });
+                                }),
+                 groups.end());
+    // A folder inside the install that leads out of it (a junction) takes
+    // nothing of the install's with it: each such folder is looked at once.
+    const std::string finalRoot = AddTrailingSlash(plat::FinalPath(folder_));
+    std::vector<std::pair<std::string, bool>> looked;
+    auto leadsOut = [&](const std::string& path) {
+        const std::string f = path.back() == '\\' ? path : plat::ParentFolder(path);
+        for (const auto& [folder, out] : looked)
+            if (SamePath(folder, f)) return out;
+        const bool out = plat::FolderExists(f) && !StartsWithNoCase(AddTrailingSlash(plat::FinalPath(f)), finalRoot);
+        looked.emplace_back(f, out);
+        return out;
+    };
+    std::vector<RecordItem> kept;
+    kept.reserve(items_.size());
+    for (auto& i : items_) {
+        const bool inside = (i.kind == RecordItem::Kind::File || i.kind == RecordItem::Kind::Folder) &&
+                            StartsWithNoCase(i.path, folder_);
+        if (InBounds(i, groups) && !(inside && leadsOut(i.path)))
+            kept.push_back(std::move(i));
+        else
+            ignored_.push_back(std::string(1, KindLetter(i.kind)) + " " + i.path +
+                               (i.target.empty() ? "" : " -> " + i.target));
+    }
+    items_ = std::move(kept);
 }
 
 const RecordItem* InstallRecord::Find(RecordItem::Kind kind, const std::string& path) const {
@@ -90,19 +387,43 @@ const RecordItem* InstallRecord::Find(RecordItem::Kind kind, const std::string& 
     return nullptr;
 }
 
+std::string InstallRecord::Line(const RecordItem& i) const {
+    auto named = [&](const std::string& p) {
+        return ToUtf8(StartsWithNoCase(p, folder_) ? kHere + p.substr(folder_.size()) : p);
+    };
+    std::string line = std::string(1, KindLetter(i.kind)) + "\t";
+    if (i.kind == RecordItem::Kind::Entry || i.kind == RecordItem::Kind::Choice) return line + i.path;
+    line += named(i.path);
+    if (i.kind == RecordItem::Kind::Link) line += "\t" + ToUtf8(i.target);
+    return line;
+}
+
 void InstallRecord::Add(const std::vector<RecordItem>& items) {
     if (items.empty()) return;
     items_.insert(items_.end(), items.begin(), items.end());
-    if (!found_) {
-        // The first items start the file whole, over a file of that name
-        // that was no record (the user agreed to its replacement).
+    if (broken_) return;
+    if (!whole_ || !adopted_) {
+        // The first items start the file whole, as this folder's: over a
+        // file of that name that was no record (the user agreed to its
+        // replacement), a damaged record, an older form or a copy's.
         Save();
-        found_ = true;
         return;
     }
     std::string text;
-    for (const auto& i : items) text += Line(i);
-    Append(file_, text);
+    unsigned long crc = crc_;
+    for (const auto& i : items) {
+        const std::string l = Line(i);
+        text += l + "\r\n";
+        crc = Crc32(l + "\n", crc);
+    }
+    const std::string seal = "S\t" + Hex(crc);
+    try {
+        Append(file_, text + seal + "\r\n");
+    } catch (const std::exception&) {
+        broken_ = true;
+        throw;
+    }
+    crc_ = Crc32(seal + "\n", crc);
 }
 
 void InstallRecord::Remove(RecordItem::Kind kind, const std::string& path) {
@@ -147,13 +468,65 @@ void InstallRecord::Compact(const std::function<void()>& onWait) {
     Save();
 }
 
+void InstallRecord::Rebuild(const std::vector<RecordItem>& proven) {
+    std::vector<std::string> groups;
+    for (const auto& i : items_)
+        if (i.kind == RecordItem::Kind::Link) groups.push_back(plat::ParentFolder(i.path));
+    for (const auto& i : proven)
+        if (i.kind == RecordItem::Kind::Link) groups.push_back(plat::ParentFolder(i.path));
+    for (const auto& i : proven)
+        if (InBounds(i, groups) && !Find(i.kind, i.path)) items_.push_back(i);
+    Save();
+}
+
 void InstallRecord::Save() {
-    plat::StringList lines{kHeader};
-    for (const auto& i : items_) {
-        std::string l = Line(i);
-        l.resize(l.size() - 2);
-        lines.push_back(std::move(l));
+    if (broken_) return;
+    struct Breaks {
+        bool& broken;
+        bool done = false;
+        ~Breaks() { broken = !done; }
+    } breaks{broken_};
+    std::string text;
+    unsigned long crc = 0;
+    auto line = [&](const std::string& l) {
+        text += l + "\r\n";
+        crc = Crc32(l + "\n", crc);
+    };
+    line(kHeader);
+    line("W\t" + ToUtf8(folder_));
+    for (const auto& f : movedFrom_)
+        if (std::any_of(items_.begin(), items_.end(),
+                        [&](const RecordItem& i) { return i.kind == RecordItem::Kind::Link && LeadsInto(i, f); }))
+            line("M\t" + ToUtf8(f));
+    for (const auto& i : items_) line(Line(i));
+    const std::string seal = "S\t" + Hex(crc);
+    text += seal + "\r\n";
+    if (whole_ && plat::FileExists(file_)) {
+        // Written whole under a temporary name and renamed into place, the
+        // temporary recorded first, so a killed save leaves the record as it
+        // was and names what is left behind.
+        const std::string temp = plat::FreeTemporaryName(file_);
+        if (!temp.empty()) {
+            const std::string l = Line({RecordItem::Kind::File, temp, ""});
+            const unsigned long c = Crc32(l + "\n", crc_);
+            Append(file_, l + "\r\n" + "S\t" + Hex(c) + "\r\n");
+            plat::SaveTextToFile(text, file_, temp);
+        } else {
+            WriteWhole(file_, text);
+        }
+    } else {
+        // No record whole to keep: written in place, a cut one is found cut.
+        WriteWhole(file_, text);
     }
-    // Written whole under a temporary name and renamed into place.
-    plat::SaveLinesToFile(lines, file_);
+    found_ = true;
+    whole_ = true;
+    crc_ = Crc32(seal + "\n", crc);
+    adopted_ = true;
+    breaks.done = true;
+}
+
+void InstallRecord::SaveOwnFile(const std::vector<std::string>& lines, const std::string& path, bool consoleCodePage) {
+    const std::string temp = plat::FreeTemporaryName(path);
+    if (!broken_ && !temp.empty() && StartsWithNoCase(temp, folder_)) Add({RecordItem::Kind::File, temp, ""});
+    plat::SaveLinesToFile(lines, path, consoleCodePage ? plat::CodePage::Console : plat::CodePage::Ansi, temp);
 }

@@ -6,6 +6,7 @@
 #include "CopyPool.h"
 #include "OrvFiles.h"
 #include "OrvString.h"
+#include "Ownership.h"
 
 std::optional<std::string> ScriptPath(const std::string& given) {
     // A wildcard would make del remove other files; a name that cmd would
@@ -81,6 +82,13 @@ std::vector<ScriptEntry> ReadUninstallLine(const std::string& line) {
         at = end + 1;
     }
     return entries;
+}
+
+void TInstaller::SaveOwnFile(const plat::StringList& lines, const std::string& path) {
+    if (Record)
+        Record->SaveOwnFile(lines, path, true);
+    else
+        plat::SaveLinesToFile(lines, path, plat::CodePage::Console);
 }
 
 void TInstaller::Note(const std::vector<RecordItem>& items) {
@@ -306,23 +314,9 @@ bool TInstaller::CreateShortcut(const std::string& folder, const std::string& su
 
 bool TInstaller::OwnShortcut(const std::string& link, const std::string& current) {
     if (!Record) return !current.empty() && StartsWithNoCase(current, InstallPath); // nothing recorded: by its target
-    // Listed, and still leading where it was made to lead.
-    if (const RecordItem* mine = Record->Find(RecordItem::Kind::Link, link)) return SamePath(current, mine->target);
-    // Made for another install, the one its target lies in: moving, this
-    // install takes it over, and that install's uninstall no longer removes it.
-    const std::string other = plat::ParentFolder(current);
-    if (other.empty() || SamePath(other, InstallPath)) return false;
-    InstallRecord theirs(other);
-    const RecordItem* item = theirs.Find(RecordItem::Kind::Link, link);
-    if (!theirs.Found() || !item || !SamePath(item->target, current)) return false;
-    theirs.Remove(RecordItem::Kind::Link, link);
-    const std::string script = other + "uninstall.bat";
-    if (const auto line = UninstallDelLine(link); line && plat::FileExists(script)) {
-        plat::StringList lines = plat::LoadLinesFromFile(script, plat::CodePage::Console);
-        lines.erase(std::remove(lines.begin(), lines.end(), *line), lines.end());
-        plat::SaveLinesToFile(lines, script, plat::CodePage::Console);
-    }
-    Log("Taking over Shortcut: " + link + " from " + other);
+    std::string takenFrom;
+    if (!MayReplaceShortcut(*Record, link, current, takenFrom)) return false;
+    if (!takenFrom.empty()) Log("Taking over Shortcut: " + link + " from " + takenFrom);
     return true;
 }
 
@@ -354,10 +348,19 @@ void TInstaller::WriteUninstaller() {
     add(UninstallDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
     add(UninstallRmdirLine(InstallPath), InstallPath);
     for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
-    UninstallLines.push_back(last + " & goto 2>nul & cmd /c exit 0");
+    // The temporaries the run's own saves write (this script, the log, the
+    // record): a save killed before its rename leaves one, which the
+    // uninstall removes too. A file that has such a name now is not ours.
     const std::string script = InstallPath + "uninstall.bat";
+    if (Record)
+        for (const std::string& own : {script, InstallPath + "install.log", Record->FilePath()}) {
+            const std::string temp = plat::TemporaryCopyName(own);
+            if (GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+            if (const auto line = UninstallDelLine(temp)) UninstallLines.push_back(*line + " 2>nul");
+        }
+    UninstallLines.push_back(last + " & goto 2>nul & cmd /c exit 0");
     Note({{RecordItem::Kind::File, script, ""}});
-    plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
+    SaveOwnFile(UninstallLines, script);
     if (HasText(ProgramGroup) &&
         !CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"",
                         kUninstallAskArgument)) {
@@ -365,6 +368,6 @@ void TInstaller::WriteUninstaller() {
         const auto line = UninstallDelLine(ProgramGroup + "UnInstall Tempovar.lnk");
         const auto at = line ? std::find(UninstallLines.begin(), UninstallLines.end(), *line) : UninstallLines.end();
         if (at != UninstallLines.end()) UninstallLines.erase(at);
-        plat::SaveLinesToFile(UninstallLines, script, plat::CodePage::Console);
+        SaveOwnFile(UninstallLines, script);
     }
 }

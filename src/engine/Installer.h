@@ -99,9 +99,10 @@ public:
 
 private:
     void Note(const std::vector<RecordItem>& items);
-    // Whether an existing shortcut is ours to replace: this install's record
-    // lists it with the target it still has, or another install's does (it
-    // moves to this one).
+    // Saves the script whole, its temporary recorded first.
+    void SaveOwnFile(const plat::StringList& lines, const std::string& path);
+    // Whether an existing shortcut is ours to replace (the record decides,
+    // see MayReplaceShortcut).
     bool OwnShortcut(const std::string& link, const std::string& current);
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);

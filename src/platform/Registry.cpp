@@ -17,6 +17,18 @@ std::string RegistryPath(HKEY root, const std::string& subKey) {
     return std::string(root == HKEY_LOCAL_MACHINE ? "HKLM\\" : "HKCU\\") + subKey;
 }
 
+std::string ReadRegistryString(HKEY root, const std::string& subKey, const char* name) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &h) != ERROR_SUCCESS) return {};
+    RegKey key(h);
+    char value[2048] = {};
+    DWORD size = sizeof value - 1, type = 0;
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    return value;
+}
+
 RegistryKey::RegistryKey(HKEY root, const std::string& subKey) : path_(RegistryPath(root, subKey)) {
     HKEY h = nullptr;
     const LONG r = RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,

@@ -22,6 +22,9 @@ private:
     std::string path_;
 };
 
+// A string value of a key in the 32-bit view; empty when there is none.
+std::string ReadRegistryString(HKEY root, const std::string& subKey, const char* name);
+
 // "HKCU\..." or "HKLM\..." for a key, as reg.exe names it.
 std::string RegistryPath(HKEY root, const std::string& subKey);
 

@@ -47,7 +47,8 @@ bool FitsConsoleCodePage(const std::string& ansi) {
     return ToConsoleCodePage(ansi, ignored);
 }
 
-void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage) {
+void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage,
+                     const std::string& temporary) {
     std::string text;
     for (const auto& l : lines) {
         if (codePage == CodePage::Console) {
@@ -59,9 +60,13 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
         }
         text += "\r\n";
     }
+    SaveTextToFile(text, path, temporary);
+}
+
+void SaveTextToFile(const std::string& text, const std::string& path, const std::string& temporary) {
     // Written whole under a free temporary name (never over a file of that
     // name) and renamed into place.
-    const std::string temp = FreeTemporaryName(path);
+    const std::string temp = temporary.empty() ? FreeTemporaryName(path) : temporary;
     bool written = false;
     {
         FileHandle f(temp.empty() ? INVALID_HANDLE_VALUE
@@ -81,6 +86,28 @@ void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage 
         DeleteFileA(temp.c_str());
         throw PlatformError(Format(written ? "Cannot create file %s" : "Cannot write file %s", path.c_str()));
     }
+}
+
+void AppendLinesToFile(const StringList& lines, const std::string& path) {
+    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) throw PlatformError(Format("Cannot write file %s", path.c_str()));
+    std::string text;
+    LARGE_INTEGER size{};
+    char last = '\n';
+    DWORD got = 0;
+    if (GetFileSizeEx(f.get(), &size) && size.QuadPart > 0) {
+        LARGE_INTEGER at{};
+        at.QuadPart = size.QuadPart - 1;
+        if (!SetFilePointerEx(f.get(), at, nullptr, FILE_BEGIN) || !ReadFile(f.get(), &last, 1, &got, nullptr))
+            throw PlatformError(Format("Cannot write file %s", path.c_str()));
+    }
+    if (last != '\n') text = "\r\n";
+    for (const auto& l : lines) text += l + "\r\n";
+    DWORD n = 0;
+    if (!WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size() ||
+        !FlushFileBuffers(f.get()))
+        throw PlatformError(Format("Cannot write file %s", path.c_str()));
 }
 
 StringList SplitLines(const std::string& text) {

@@ -17,7 +17,15 @@ std::wstring Widen(const std::string& text, unsigned codePage = 0 /* CP_ACP */);
 // leaves the previous file whole. With CodePage::Console the ANSI lines are
 // converted to the code page cmd reads batch files in (the OEM code page).
 // Raises "Cannot create file <path>" when the file cannot be saved.
-void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage = CodePage::Ansi);
+// temporary: the temporary name to write (a free one when empty).
+void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage = CodePage::Ansi,
+                     const std::string& temporary = "");
+// The same for text as it is.
+void SaveTextToFile(const std::string& text, const std::string& path, const std::string& temporary = "");
+// Appends the lines, each ended by CR LF, to a file (made when missing),
+// after a line break when its last line has none. Raises "Cannot write file
+// <path>" when it cannot be written.
+void AppendLinesToFile(const StringList& lines, const std::string& path);
 // The ANSI text in another code page; false when a character has no exact
 // equivalent there.
 bool ToCodePage(const std::string& ansi, unsigned codePage, std::string& out);

@@ -6,6 +6,7 @@
 #include "../engine/InstallRecord.h"
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
+#include "../engine/Ownership.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
@@ -33,8 +34,12 @@ const char kKeptFolder[] = "data\\";
 const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pdf"};
 // Written by the run itself; the longest of them also has a temporary name.
 const char* const kRunFiles[] = {"uninstall.bat", "install.log", "install.rec"};
-const char* const kGroupLinks[] = {"Tempovar.lnk", "Lap Timer.lnk", "Shift Editor.lnk", "Places Editor.lnk",
-                                   "Clock Server.lnk", "Tempovar User Guide.lnk", "UnInstall Tempovar.lnk"};
+// The shortcuts setup makes, each with the file of the install it leads to.
+const RecordBounds::Shortcut kShortcuts[] = {
+    {"Tempovar.lnk", "tempovar.exe"},        {"Lap Timer.lnk", "tvtimer.exe"},
+    {"Shift Editor.lnk", "tvshift.exe"},     {"Places Editor.lnk", "TVPlaces.exe"},
+    {"Clock Server.lnk", "tvserver.exe"},    {"Tempovar User Guide.lnk", "UserGuide.pdf"},
+    {"UnInstall Tempovar.lnk", "uninstall.bat"}};
 const char kGroupName[] = "Orvanne\\Tempovar\\";
 // Dot-named like the temporaries: no payload folder can have this name.
 const char kStagingFolder[] = ".~tv\\";
@@ -130,6 +135,36 @@ std::string AbsoluteFolder(const std::string& text) {
     return plat::FullPath(folder);
 }
 
+// One of the machine's folders (the folder function's, for all users) with
+// its "\"; empty on a system that has none.
+std::string MachineFolder(std::string (*folder)(bool)) {
+    try {
+        return AddTrailingSlash(folder(true));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// What a record of this product may name: its shortcuts, in the folders
+// setup puts them in besides the program group, and groups in the start menus.
+RecordBounds RecordBoundsOfThisProduct() {
+    RecordBounds b;
+    b.shortcuts.assign(std::begin(kShortcuts), std::end(kShortcuts));
+    // A folder this system does not have holds no shortcut of ours.
+    auto add = [](std::vector<std::string>& to, std::string (*folder)(bool), bool allUsers) {
+        try {
+            if (const std::string f = folder(allUsers); !f.empty()) to.push_back(AddTrailingSlash(f));
+        } catch (const std::exception&) {
+        }
+    };
+    for (bool allUsers : {false, true}) {
+        add(b.shortcutFolders, GetDesktopFolder, allUsers);
+        add(b.shortcutFolders, GetStartupFolder, allUsers);
+        add(b.groupRoots, GetStartMenuFolder, allUsers);
+    }
+    return b;
+}
+
 } // namespace
 
 std::string DefaultInstallPath() {
@@ -210,6 +245,7 @@ RunResult InstallRun::Refuse(int exitCode, const std::string& why, bool tellAtOn
     RunResult r;
     r.exitCode = exitCode;
     if (tellAtOnce) r.refusal = why;
+    r.notice = notice_;
     return r;
 }
 
@@ -237,24 +273,15 @@ std::vector<std::string> InstallRun::MadeParents(const std::string& folder,
 std::vector<std::string> InstallRun::LinksThisRunMakes() const {
     std::vector<std::string> links;
     if (choices_.doProgramGroup)
-        for (const char* l : kGroupLinks) links.push_back(in_.ProgramGroup + l);
+        for (const auto& l : kShortcuts) links.push_back(in_.ProgramGroup + l.name);
     if (choices_.doDesktop) links.push_back(in_.DesktopPath + "Tempovar.lnk");
     if (choices_.startWithWindows) links.push_back(StartupFolder() + "Tempovar.lnk");
     return links;
 }
 
 void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) {
-    const std::vector<std::string> made = LinksThisRunMakes();
     std::vector<std::string> removed, folders;
-    for (const auto& e : earlier) {
-        if (e.kind != RecordItem::Kind::Link) continue;
-        const std::string& link = e.path;
-        auto same = [&](const std::string& p) { return SamePath(p, link); };
-        if (std::any_of(made.begin(), made.end(), same) || std::any_of(removed.begin(), removed.end(), same))
-            continue;
-        // Only while it still leads where it was made to: one put in its
-        // place since is someone else's.
-        if (!plat::FileExists(link) || !SamePath(plat::ReadShellLinkTarget(link), e.target)) continue;
+    for (const auto& link : ShortcutsToRemove(earlier, LinksThisRunMakes())) {
         const bool ok = plat::RemoveFile(link);
         AddLog("Removing Shortcut: " + link + (ok ? "  OK" : "  FAILED"));
         if (!ok) continue;
@@ -280,10 +307,6 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
 
 void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
     TInstaller& in = in_;
-    const std::vector<RecordItem>& all = record_->Items();
-    std::vector<std::string> made;
-    for (size_t k = madeFrom; k < all.size(); ++k) made.push_back(RecordKey(all[k]));
-    std::sort(made.begin(), made.end());
     // Removed on the script's last line, or by the uninstaller's own lines.
     auto closing = [&](const RecordItem& i) {
         return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + "uninstall.bat") ||
@@ -292,67 +315,80 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
                std::any_of(in.InstallPathParents.begin(), in.InstallPathParents.end(),
                            [&](const std::string& p) { return SamePath(p, i.path); });
     };
+    const std::vector<std::string>& known = Known();
+    const EarlierItems left = ItemsLeftByEarlierRuns(
+        earlier, record_->Items(), madeFrom, closing, [&](const std::string& f) { return !IsKnownFolder(f, known); },
+        [this] { Waiting(); });
     // Files and shortcuts first, before this run's lines; folders after every
     // file, deepest first, before the script's closing lines.
     plat::StringList files;
-    std::vector<std::string> folders;
-    std::vector<std::string> roots;
-    const std::vector<std::string>& known = Known();
-    const std::vector<bool> last = LastOfEach(earlier);
-    for (size_t n = 0; n < earlier.size(); ++n) {
-        if (n % 256 == 255) Waiting();
-        const RecordItem& i = earlier[n];
-        if (!last[n] || std::binary_search(made.begin(), made.end(), RecordKey(i)) || closing(i)) continue;
-        switch (i.kind) {
-        case RecordItem::Kind::Entry:
-            roots.push_back(i.path);
-            break;
-        case RecordItem::Kind::Folder:
-            if (plat::FolderExists(i.path) && !IsKnownFolder(i.path, known)) folders.push_back(AddTrailingSlash(i.path));
-            break;
-        default: {
-            const DWORD attr = GetFileAttributesA(i.path.c_str());
-            if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
-                if (const auto line = UninstallDelLine(i.path)) files.push_back(*line);
-            break;
-        }
-        }
-    }
+    for (const auto& f : left.files)
+        if (const auto line = UninstallDelLine(f)) files.push_back(*line);
     in.UninstallLines.insert(in.UninstallLines.begin() +
                                  std::min<std::ptrdiff_t>(kScriptHeadLines, in.UninstallLines.size()),
                              files.begin(), files.end());
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const auto& f : folders) in.AddUninstallRmdir(f);
-    for (const auto& r : roots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
+    for (const auto& f : left.folders) in.AddUninstallRmdir(f);
+    for (const auto& r : left.entryRoots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
 }
 
-void InstallRun::RemoveTemporaries(const PlannedPaths& planned, const std::vector<RecordItem>& earlier) {
-    const std::string& inst = in_.InstallPath;
-    // Only what a run recorded is a leftover: its staging folder, the
-    // temporaries it made beside their files, and the NAME.~tv of earlier
-    // versions beside a file the record lists. A file or folder of the
-    // user's of such a name stays.
-    if (RecordedFolder(earlier, inst + kStagingFolder))
-        for (const auto& e : plat::EnumerateFolder(inst + kStagingFolder + "*.~tv"))
-            if (!e.IsFolder()) RemoveLeftover(kStagingFolder + e.name);
-    auto recordedFile = [&](const std::string& path) { return Recorded(earlier, RecordItem::Kind::File, path); };
-    auto isPlanned = [&](const std::string& name) {
-        return std::any_of(planned.files.begin(), planned.files.end(),
-                           [&](const PlannedPaths::File& p) { return SamePath(p.name, name); });
-    };
-    // One look per folder of the plan.
-    for (const auto& folder : planned.folders) {
-        const std::vector<plat::FolderEntry> found = plat::EnumerateFolder(inst + folder + "*.~tv");
-        for (const auto& e : found) {
-            if (e.IsFolder()) continue;
-            const std::string name = folder + e.name;
-            const std::string base = name.substr(0, name.size() - 4); // NAME of NAME.~tv
-            const bool ours = recordedFile(inst + name) || (recordedFile(inst + base) && isPlanned(base));
-            if (ours && !isPlanned(name)) RemoveLeftover(name);
-        }
-        Waiting();
+void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
+    std::vector<std::string> files;
+    for (const auto& f : planned.files) files.push_back(f.name);
+    for (const auto& name : Leftovers(*record_, kStagingFolder, planned.folders, files, [this] { Waiting(); }))
+        RemoveLeftover(name);
+}
+
+void InstallRun::ReportRecord() {
+    const InstallRecord& r = *record_;
+    if (!r.CopiedFrom().empty())
+        AddLog(r.OriginalStands() ? "This folder holds a copy of the install in " + r.CopiedFrom() +
+                                        ": that install keeps its shortcuts and its entry"
+                                  : "This install was moved here from " + r.CopiedFrom());
+    const std::vector<std::string>& ignored = r.Ignored();
+    const size_t shown = std::min<size_t>(ignored.size(), 10);
+    for (size_t k = 0; k < shown; ++k) AddLog("Ignoring what the install record names outside this install: " + ignored[k]);
+    if (ignored.size() > shown) AddLog("... and " + std::to_string(ignored.size() - shown) + " more");
+    if (!r.Damage().empty()) {
+        notice_ = "The install record " + r.FilePath() + " is damaged (" + r.Damage() +
+                  "): what it names from there on is not used, and the run records again what it proves to be "
+                  "this install's";
+        AddLog(notice_);
     }
+}
+
+std::vector<RecordItem> InstallRun::ProveFromDisk(const std::vector<std::string>& plannedFiles) const {
+    // The groups setup makes by default, the one asked for, and those the
+    // record still names.
+    std::vector<std::string> groups;
+    for (bool allUsers : {false, true}) {
+        try {
+            groups.push_back(DefaultProgramGroup(allUsers, std::nullopt));
+        } catch (const std::exception&) {
+            // a system without that start menu
+        }
+    }
+    if (choices_.doProgramGroup && !choices_.groupFolder.empty()) groups.push_back(AddTrailingSlash(choices_.groupFolder));
+    for (const auto& i : record_->Items())
+        if (i.kind == RecordItem::Kind::Link) groups.push_back(plat::ParentFolder(i.path));
+    std::vector<RecordItem> proven = ProvenItems(*record_, groups, plannedFiles);
+    // The entry that describes this folder, and the scope it shows.
+    bool allUsers = false;
+    for (bool machine : {false, true})
+        if (SamePath(plat::ReadRegistryString(AppsEntryRoot(machine), kAppsEntryKey, "InstallLocation"),
+                     in_.InstallPath)) {
+            proven.push_back({RecordItem::Kind::Entry, machine ? "HKLM" : "HKCU", ""});
+            allUsers |= machine;
+        }
+    // Shortcuts in the machine's folders were made for all users.
+    const std::string machineDesktop = MachineFolder(GetDesktopFolder), machineMenu = MachineFolder(GetStartMenuFolder);
+    for (const auto& i : proven) {
+        const std::string where = plat::ParentFolder(i.path);
+        if (i.kind == RecordItem::Kind::Link)
+            allUsers |= (HasText(machineDesktop) && SamePath(where, machineDesktop)) ||
+                        (HasText(machineMenu) && StartsWithNoCase(where, machineMenu));
+    }
+    if (allUsers) proven.push_back({RecordItem::Kind::Choice, kAllUsersChoice, ""});
+    return proven;
 }
 
 const std::vector<std::string>& InstallRun::Known() const {
@@ -360,12 +396,10 @@ const std::vector<std::string>& InstallRun::Known() const {
     return *known_;
 }
 
-void InstallRun::KeepEarlierChoices() {
-    bool allUsers = false, registered = false;
-    for (const auto& i : record_->Items()) {
-        if (i.kind == RecordItem::Kind::Choice && i.path == kAllUsersChoice) allUsers = true;
-        if (i.kind == RecordItem::Kind::Entry) registered = true;
-    }
+void InstallRun::KeepEarlierChoices(const std::vector<RecordItem>& proven) {
+    std::vector<RecordItem> items = record_->Items();
+    items.insert(items.end(), proven.begin(), proven.end());
+    const auto [allUsers, registered] = ChoicesOf(items);
     std::string kept;
     if (allUsers && !choices_.allUsers) {
         choices_.allUsers = true;
@@ -564,7 +598,7 @@ std::optional<std::string> InstallRun::PathOverLimit(const PlannedPaths& planned
     if (choices_.doProgramGroup) {
         const std::string group = AddTrailingSlash(choices_.groupFolder);
         folders.push_back(group);
-        for (const char* l : kGroupLinks) links.push_back(group + l);
+        for (const auto& l : kShortcuts) links.push_back(group + l.name);
     }
     if (choices_.doDesktop) links.push_back(AddTrailingSlash(GetDesktopFolder(choices_.allUsers)) + "Tempovar.lnk");
     if (choices_.startWithWindows) links.push_back(StartupFolder() + "Tempovar.lnk");
@@ -631,10 +665,15 @@ RunResult InstallRun::Run() {
     // as it stands (a colon or "?" in a name, "\\server" alone) is refused
     // as a folder that cannot be created.
     leftovers_ = 0;
+    notice_.clear();
     if (!in.InstallPath.empty() && !IsUsableFolderPath(in.InstallPath))
         return Refuse(ExitCode::Failure, "Could not create " + in.InstallPath, false);
-    record_ = std::make_unique<InstallRecord>(in.InstallPath);
-    KeepEarlierChoices();
+    record_ = std::make_unique<InstallRecord>(in.InstallPath, RecordBoundsOfThisProduct());
+    if (record_->Held())
+        return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + record_->FilePath(),
+                      true);
+    ReportRecord();
+    KeepEarlierChoices(record_->Damage().empty() ? std::vector<RecordItem>() : ProveFromDisk({}));
     if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
         !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
         return Refuse(ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false);
@@ -707,6 +746,19 @@ RunResult InstallRun::Run() {
     if (auto file = FileHeldOpen(planned))
         return Refuse(ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true);
 
+    // A damaged record is made whole again before anything changes, with
+    // what can be proven on disk to be this install's.
+    if (!record_->Damage().empty() && plat::FolderExists(in.InstallPath)) {
+        std::vector<std::string> files;
+        for (const auto& f : planned.files) files.push_back(f.name);
+        const size_t before = record_->Items().size();
+        record_->Rebuild(ProveFromDisk(files));
+        size_t links = 0, items = 0;
+        for (size_t k = before; k < record_->Items().size(); ++k, ++items)
+            links += record_->Items()[k].kind == RecordItem::Kind::Link;
+        AddLog("Rebuilt the install record: " + std::to_string(items - links) + " item(s) and " +
+               std::to_string(links) + " shortcut(s) proven to be this install's");
+    }
     // What earlier runs made, as they left it.
     const std::vector<RecordItem> earlier = record_->Items();
     in.InstallPathParents = MadeParents(in.InstallPath, earlier);
@@ -742,7 +794,6 @@ RunResult InstallRun::Run() {
     }
     in.DesktopPath = AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
     AddLog("Desktop:       " + in.DesktopPath);
-    RemoveTemporaries(planned, earlier);
     // Copies are made in a hidden folder of the install and renamed into
     // place; it goes when the run ends, however it ends. A folder of that
     // name no run recorded is the user's: the copies are then made beside
@@ -760,15 +811,6 @@ RunResult InstallRun::Run() {
         }
         ~Staging() { End(); }
     } stagingGuard{in, staging, stagingOurs};
-    if (stagingOurs) {
-        record_->Add({RecordItem::Kind::Folder, staging, ""});
-        if (plat::CreateFolderChain(staging)) {
-            SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
-            in.Staging = staging;
-        }
-    }
-    RemoveEarlierShortcuts(earlier);
-
     // A cancel ends the run after the file in hand; what was done so far
     // still gets its uninstaller and its log.
     auto stage = [&](const char* title, bool (InstallRun::*run)()) {
@@ -777,18 +819,36 @@ RunResult InstallRun::Run() {
         AddLog(title);
         (this->*run)();
     };
-    stage("Installing Application:", &InstallRun::InstallApplication);
-    stage("Installing Tools:", &InstallRun::InstallTools);
-    stage("Upgrades:", &InstallRun::RunUpgrades);
-    stage("Installing Data:", &InstallRun::InstallData);
+    // From here on an error (the record that can no longer be written, a
+    // shortcut the shell cannot make) still leaves an uninstaller for all
+    // that was made, and then ends the run as failed.
+    std::string failure;
+    try {
+        RemoveTemporaries(planned);
+        if (stagingOurs) {
+            record_->Add({RecordItem::Kind::Folder, staging, ""});
+            if (plat::CreateFolderChain(staging)) {
+                SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_HIDDEN);
+                in.Staging = staging;
+            }
+        }
+        RemoveEarlierShortcuts(earlier);
+        stage("Installing Application:", &InstallRun::InstallApplication);
+        stage("Installing Tools:", &InstallRun::InstallTools);
+        stage("Upgrades:", &InstallRun::RunUpgrades);
+        stage("Installing Data:", &InstallRun::InstallData);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        AddLog(failure);
+    }
     in.Cancellable = false;
     stagingGuard.End(); // the copies are done: gone before the record is compacted
-    const bool cancelled = in.CancelRequested;
+    const bool cancelled = in.CancelRequested && failure.empty();
     AddLog(kSeparator);
     AddLog("Creating Un-Installer");
     record_->Add({RecordItem::Kind::File, in.InstallPath + "install.log", ""});
     in.AddUninstallDel(in.InstallPath + "install.log");
-    const bool writeEntry = choices_.registerEntry && !cancelled;
+    const bool writeEntry = choices_.registerEntry && !cancelled && failure.empty();
     const std::string root = choices_.allUsers ? "HKLM" : "HKCU";
     if (writeEntry) {
         record_->Add({RecordItem::Kind::Entry, root, ""});
@@ -812,9 +872,15 @@ RunResult InstallRun::Run() {
                                             "uninstall.bat removes them");
     StartClosedAgain();
     AddLog(kSeparator);
-    AddLog(cancelled ? "Install Cancelled" : "Finished Install");
+    AddLog(!failure.empty() ? "Install Terminated!" : cancelled ? "Install Cancelled" : "Finished Install");
 
-    plat::SaveLinesToFile(lines_, in.InstallPath + "install.log");
+    record_->SaveOwnFile(lines_, in.InstallPath + "install.log");
+    if (!failure.empty()) {
+        result.exitCode = ExitCode::Failure;
+        result.refusal = failure;
+        result.notice = notice_;
+        return result;
+    }
     try {
         record_->Compact([this] { Waiting(); });
     } catch (const std::exception& e) {
@@ -822,6 +888,7 @@ RunResult InstallRun::Run() {
         // compacted by the next run.
         AddLog(e.what());
     }
+    result.notice = notice_;
     result.failedCopies = in.Errors.size() - errorsBefore;
     result.missingFolders = in.MissingFolders.size() - missingBefore;
     result.failedShortcuts = in.ShortcutErrors.size() - shortcutErrorsBefore;

@@ -48,8 +48,12 @@ struct RunResult {
     size_t leftovers = 0;       // temporaries of earlier runs that could not be removed
     bool cancelled = false;   // the user cancelled; the uninstaller covers what was done
     // Why the run did not start, when a check before any change refused it
-    // in a way the user must be told of at once; empty otherwise.
+    // in a way the user must be told of at once, or the error that ended it
+    // after changes (its uninstaller written); empty otherwise.
     std::string refusal;
+    // What the user must be told of also when the run succeeded (a damaged
+    // install record, rebuilt); empty otherwise.
+    std::string notice;
 };
 
 // The install run behind Go, and behind a silent run: the checks, the
@@ -117,10 +121,18 @@ private:
     void AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom);
     std::vector<std::string> LinksThisRunMakes() const;
     // Temporary copies an interrupted run left beside the planned files.
-    void RemoveTemporaries(const PlannedPaths& planned, const std::vector<RecordItem>& earlier);
+    void RemoveTemporaries(const PlannedPaths& planned);
     // The install this run goes over was made for all users, or with an
-    // Apps & features entry: so is this run, and the next.
-    void KeepEarlierChoices();
+    // Apps & features entry (as its record, or proven, says): so is this
+    // run, and the next.
+    void KeepEarlierChoices(const std::vector<RecordItem>& proven);
+    // Logs what the record is: a copy's or a moved install's, what it names
+    // outside its bounds, its damage.
+    void ReportRecord();
+    // What can be proven on disk to be this install's: its shortcuts, the
+    // groups that hold them, its entry and scope, and the planned files
+    // (relative) that are there.
+    std::vector<RecordItem> ProveFromDisk(const std::vector<std::string>& plannedFiles) const;
     // Script lines that stop the uninstall where a program file stays (the
     // program runs): after Tempovar's own del line, and before the entry, the
     // script and the record are removed.
@@ -147,6 +159,7 @@ private:
     std::string timeSeparator_;
     plat::StringList lines_;
     size_t leftovers_ = 0;
+    std::string notice_;
     std::unique_ptr<InstallRecord> record_;
     // The folders of the shell and of Windows, looked up once a run.
     const std::vector<std::string>& Known() const;

@@ -408,7 +408,9 @@ void TFSetup::sbGoClick() {
     }
     exitCode_ = result.exitCode;
     ShowWholeLog(run);
-    // Unattended, every code but 0 comes with its reason on standard error.
+    // Unattended, every code but 0 comes with its reason on standard error,
+    // and so does what went wrong without failing the run.
+    if (options_.mode != RunMode::Window && !result.notice.empty()) plat::WriteStdErrLine(result.notice);
     if (options_.mode != RunMode::Window && result.refusal.empty())
         if (const std::string why = FailureReason(result, run.Lines()); !why.empty()) plat::WriteStdErrLine(why);
     const bool logSaved =

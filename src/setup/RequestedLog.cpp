@@ -7,9 +7,8 @@
 void AppendRunToLog(const std::string& file, const plat::StringList& runLines, const std::string& commandLine,
                     int exitCode, const std::string& timeSeparator) {
     plat::StringList lines;
-    if (plat::FileExists(file)) lines = plat::LoadLinesFromFile(file);
     lines.push_back(LogLine("Tempovar setup " TEMPOVAR_VERSION ", command line: " + commandLine, timeSeparator));
     lines.insert(lines.end(), runLines.begin(), runLines.end());
     lines.push_back(LogLine("Exit code: " + std::to_string(exitCode), timeSeparator));
-    plat::SaveLinesToFile(lines, file);
+    plat::AppendLinesToFile(lines, file);
 }

@@ -52,7 +52,9 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
         why = e.what();
         result.exitCode = ExitCode::Failure;
     }
-    // Every code but 0 comes with its reason, for agents that keep it.
+    // Every code but 0 comes with its reason, for agents that keep it; so
+    // does what went wrong without failing the run.
+    if (!result.notice.empty()) plat::WriteStdErrLine(result.notice);
     if (!why.empty()) plat::WriteStdErrLine(why);
     // Not where the log cannot go, or would replace a file of the install.
     if (!options.logFile.empty() && result.exitCode != ExitCode::LogFailure &&

@@ -31,7 +31,7 @@ go_w=$(inst_w go) silent_w=$(inst_w silent)
 as_silent() { tr -d '\r' <"$1" | sed "s|${go_w//\\/\\\\}|${silent_w//\\/\\\\}|g"; }
 diff <(as_silent "$(inst_u go)/uninstall.bat") <(tr -d '\r' <"$(inst_u silent)/uninstall.bat") ||
     fail "the silent run's uninstall.bat differs from Go's"
-[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 42 ] || fail "uninstall.bat is not 42 lines"
+[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 45 ] || fail "uninstall.bat is not 45 lines"
 diff <(as_silent "$(inst_u go)/install.log" | sed -E 's/^[0-9]{8}-[0-9:]{8}:  //') <(messages "$(inst_u silent)/install.log") ||
     fail "the silent run's log differs from Go's"
 diff <(tr -d '\r' <"$(inst_u silent)/install.log") <(tr -d '\r' <"$SHOTS/same.out") ||

@@ -138,7 +138,8 @@ silent tilde --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\tilde" "${NO_LI
 [ "$RC" = 0 ] || fail "tilde: re-run: exit $RC: $(cat "$SHOTS/tilde.err")"
 [ "$(cat "$ROOT_U/tilde/.~tv/notes.txt" 2>&1)" = "kept in .~tv" ] && [ "$(cat "$ROOT_U/tilde/.Readme.txt.~tv" 2>&1)" = "kept beside" ] &&
     [ "$(cat "$ROOT_U/tilde/map/.x.~tv" 2>&1)" = "kept in map" ] || fail "the user's .~tv files were removed"
-! grep -qF '.~tv' "$ROOT_U/tilde/uninstall.bat" || fail "the script names the user's .~tv files"
+! grep -qF -e '.Readme.txt.~tv' -e '.~tv\notes.txt' -e '.x.~tv' "$ROOT_U/tilde/uninstall.bat" ||
+    fail "the script names the user's .~tv files"
 short=$("$WINE" cmd /c for %I in "($ROOT_W\\tilde\\uninstall.bat)" do @echo %~sI </dev/null 2>/dev/null | tr -d '\r')
 [ -n "$short" ] && [ "$short" != "$ROOT_W\\tilde\\uninstall.bat" ] || fail "no short name for uninstall.bat: '$short'"
 cp "$ROOT_U/tilde/uninstall.bat" "$SHOTS/tilde-script"

@@ -1,14 +1,23 @@
-// The record of what installs made, alone.
+// The record of what installs made, alone: its form on disk, what it may
+// name, a copy's and a moved install's record, and damage.
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 #include "platform/TextFile.h"
+
+#include <windows.h>
 
 using Kind = RecordItem::Kind;
 
 namespace {
+
+std::string Lower(std::string s) {
+    CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
 
 std::vector<std::string> Describe(const std::vector<RecordItem>& items) {
     std::vector<std::string> out;
@@ -16,11 +25,21 @@ std::vector<std::string> Describe(const std::vector<RecordItem>& items) {
     return out;
 }
 
+// Two of setup's shortcuts, and a desktop of the test's own.
+RecordBounds Bounds(const std::string& desktop) {
+    RecordBounds b;
+    b.shortcuts = {{"Tempovar.lnk", "tempovar.exe"}, {"Lap Timer.lnk", "tvtimer.exe"}};
+    b.shortcutFolders = {desktop};
+    b.groupRoots = {plat::ParentFolder(desktop) + "Start Menu\\"};
+    return b;
+}
+
 } // namespace
 
 TEST(InstallRecord, EachItemIsOnDiskAsSoonAsItIsAddedAndReadBackWhole) {
     TestFolder t;
-    const std::string inst = t.path();
+    const std::string inst = t / "inst\\", menu = t / "Menu\\";
+    CreateDirectoryA(inst.c_str(), nullptr);
     InstallRecord none(inst);
     EXPECT_FALSE(none.Found());
     EXPECT_TRUE(none.Items().empty());
@@ -29,7 +48,8 @@ TEST(InstallRecord, EachItemIsOnDiskAsSoonAsItIsAddedAndReadBackWhole) {
     const std::vector<RecordItem> items = {
         {Kind::Folder, inst + "map\\", ""},
         {Kind::File, inst + "map\\caf\xE9.dat", ""},
-        {Kind::Link, "C:\\Menu\\Tempovar.lnk", inst + "tempovar.exe"},
+        {Kind::Folder, menu, ""},
+        {Kind::Link, menu + "Tempovar.lnk", inst + "tempovar.exe"},
         {Kind::Entry, "HKLM", ""},
     };
     {
@@ -37,17 +57,23 @@ TEST(InstallRecord, EachItemIsOnDiskAsSoonAsItIsAddedAndReadBackWhole) {
         r.Add(items[0]);
         // A run killed here leaves the first item recorded.
         EXPECT_EQ(Describe({items[0]}), Describe(InstallRecord(inst).Items()));
-        r.Add({items[1], items[2], items[3]});
+        r.Add({items[1], items[2], items[3], items[4]});
     }
-    InstallRecord back(inst);
+    InstallRecord back(inst, Bounds(t / "Desktop\\"));
     EXPECT_TRUE(back.Found());
+    EXPECT_EQ("", back.Damage());
     EXPECT_EQ(Describe(items), Describe(back.Items()));
-    ASSERT_NE(nullptr, back.Find(Kind::Link, "c:\\menu\\TEMPOVAR.LNK")) << "names compared as Windows does";
-    EXPECT_EQ(inst + "tempovar.exe", back.Find(Kind::Link, "C:\\Menu\\Tempovar.lnk")->target);
-    EXPECT_EQ(nullptr, back.Find(Kind::File, "C:\\Menu\\Tempovar.lnk")) << "of another kind";
-    // Held as UTF-8: no code page reads it otherwise.
+    ASSERT_NE(nullptr, back.Find(Kind::Link, Lower(menu) + "TEMPOVAR.LNK")) << "names compared as Windows does";
+    EXPECT_EQ(nullptr, back.Find(Kind::File, menu + "Tempovar.lnk")) << "of another kind";
+    // UTF-8, the install's own paths relative to its folder, the folder it
+    // was written for, and a seal after each addition.
     const std::string text = ReadText(back.FilePath());
-    EXPECT_NE(std::string::npos, text.find("caf\xC3\xA9.dat")) << text;
+    EXPECT_EQ(0u, text.find("Tempovar setup record 2\r\nW\t")) << text;
+    EXPECT_NE(std::string::npos, text.find("\r\nF\t.\\map\\caf\xC3\xA9.dat\r\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("F\t" + inst)) << text;
+    size_t seals = 0;
+    for (size_t at = text.find("\r\nS\t"); at != std::string::npos; at = text.find("\r\nS\t", at + 1)) ++seals;
+    EXPECT_EQ(2u, seals) << text;
 }
 
 TEST(InstallRecord, AFileOfThatNameThatIsNoRecordIsNotOne) {
@@ -58,6 +84,10 @@ TEST(InstallRecord, AFileOfThatNameThatIsNoRecordIsNotOne) {
         EXPECT_FALSE(r.Found()) << text;
         EXPECT_TRUE(r.Items().empty()) << text;
     }
+    // One another program holds cannot be read: it says so.
+    WriteText(t / InstallRecord::kFileName, "Tempovar setup record 2\r\n");
+    plat::FileHandle held = HoldExclusively(t / InstallRecord::kFileName);
+    EXPECT_TRUE(InstallRecord(t.path()).Held());
 }
 
 TEST(InstallRecord, CompactKeepsEachItemOnceInItsLastPlaceAndOnlyWhatExists) {
@@ -74,8 +104,154 @@ TEST(InstallRecord, CompactKeepsEachItemOnceInItsLastPlaceAndOnlyWhatExists) {
         {Kind::Folder, sub, ""}, {Kind::Entry, "HKCU", ""}, {Kind::File, b, ""}, {Kind::File, t / "A.TXT", ""}};
     EXPECT_EQ(Describe(want), Describe(r.Items()));
     EXPECT_EQ(Describe(want), Describe(InstallRecord(t.path()).Items())) << "the file holds the same";
+    EXPECT_EQ("", InstallRecord(t.path()).Damage());
 
     r.Remove(Kind::File, b);
     EXPECT_EQ(nullptr, InstallRecord(t.path()).Find(Kind::File, b));
     EXPECT_EQ(3u, InstallRecord(t.path()).Items().size());
+    EXPECT_FALSE(PathExists(t / ".install.rec.~tv")) << "the save's temporary is gone";
+}
+
+TEST(InstallRecord, NamesOnlyItsOwnFolderAndTheShortcutsSetupMakes) {
+    TestFolder t;
+    const std::string inst = t / "Apps\\Tempovar\\", desktop = t / "Desktop\\", group = t / "Menu\\Orvanne\\Tempovar\\";
+    const std::string docs = t / "Documents\\", other = t / "Other\\";
+    plat::CreateFolderChain(inst);
+    struct Case {
+        RecordItem item;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{Kind::File, inst + "tempovar.exe", ""}, true},
+        {{Kind::Folder, inst + "map\\", ""}, true},
+        {{Kind::Folder, t / "Apps\\", ""}, true}, // a parent the install made
+        {{Kind::Folder, group, ""}, true},        // a group that holds a shortcut of ours
+        {{Kind::Folder, t / "Menu\\Orvanne\\", ""}, true},
+        {{Kind::Folder, t / "Start Menu\\Old Group\\", ""}, true}, // a group in a start menu, its shortcuts gone
+        {{Kind::Folder, t / "Start Menu\\", ""}, false},
+        {{Kind::Folder, desktop, ""}, false}, // the shell's, though it holds a shortcut of ours
+        {{Kind::Link, group + "Tempovar.lnk", inst + "tempovar.exe"}, true},
+        {{Kind::Link, desktop + "Lap Timer.lnk", inst + "tvtimer.exe"}, true},
+        {{Kind::Entry, "HKCU", ""}, true},
+        {{Kind::Choice, "all-users", ""}, true},
+        {{Kind::File, docs + "thesis.txt", ""}, false}, // a user's document
+        {{Kind::File, "C:\\windows\\win.ini", ""}, false},
+        {{Kind::File, other + "tool.exe", ""}, false}, // another program's file and folder
+        {{Kind::Folder, other, ""}, false},
+        {{Kind::Folder, inst.substr(0, 3), ""}, false}, // a drive's root
+        {{Kind::Link, docs + "notes.txt", ""}, false},  // a plain file, no target
+        {{Kind::Link, desktop + "Other.lnk", other + "tool.exe"}, false},
+        {{Kind::Link, desktop + "Tempovar.lnk", other + "tool.exe"}, false}, // our name, another program's
+        {{Kind::Link, desktop + "Tempovar.lnk", inst + "tvtimer.exe"}, false}, // not the file its name leads to
+        {{Kind::Link, docs + "Tempovar.lnk", inst + "tempovar.exe"}, false},   // not where setup makes shortcuts
+        {{Kind::Entry, "HKCR", ""}, false},
+        {{Kind::Choice, "no-uninstall", ""}, false},
+    };
+    std::vector<RecordItem> all, kept;
+    for (const auto& c : cases) {
+        all.push_back(c.item);
+        if (c.kept) kept.push_back(c.item);
+    }
+    InstallRecord(inst).Add(all);
+    const InstallRecord r(inst, Bounds(desktop));
+    EXPECT_EQ(Describe(kept), Describe(r.Items()));
+    EXPECT_EQ(all.size() - kept.size(), r.Ignored().size());
+    EXPECT_EQ("", r.Damage()) << "out of bounds is not damage";
+}
+
+TEST(InstallRecord, ACopysRecordSpeaksOfTheCopyAndLeavesTheOriginalItsShortcuts) {
+    TestFolder t;
+    const std::string a = t / "recA\\", b = t / "recB\\", desktop = t / "Desktop\\";
+    plat::CreateFolderChain(a);
+    plat::CreateFolderChain(b);
+    InstallRecord(a).Add({{Kind::File, a + "tempovar.exe", ""},
+                          {Kind::Folder, a + "data\\", ""},
+                          {Kind::Link, desktop + "Tempovar.lnk", a + "tempovar.exe"},
+                          {Kind::Entry, "HKCU", ""}});
+    ASSERT_TRUE(CopyFileA((a + InstallRecord::kFileName).c_str(), (b + InstallRecord::kFileName).c_str(), FALSE));
+
+    const InstallRecord copy(b, Bounds(desktop));
+    EXPECT_EQ(a, copy.CopiedFrom());
+    EXPECT_TRUE(copy.OriginalStands());
+    EXPECT_EQ(Describe({{Kind::File, b + "tempovar.exe", ""}, {Kind::Folder, b + "data\\", ""}}),
+              Describe(copy.Items()))
+        << "its files are the copy's; the shortcut and the entry stay the original's";
+    // The original, unchanged, still has all it had.
+    EXPECT_EQ(4u, InstallRecord(a, Bounds(desktop)).Items().size());
+
+    // Moved: the original is gone, so its shortcut and entry came along.
+    DeleteFileA((a + InstallRecord::kFileName).c_str());
+    InstallRecord moved(b, Bounds(desktop));
+    EXPECT_FALSE(moved.OriginalStands());
+    EXPECT_EQ(4u, moved.Items().size());
+    // The first change writes it as the new folder's.
+    moved.Add({Kind::File, b + "install.log", ""});
+    const InstallRecord after(b, Bounds(desktop));
+    EXPECT_EQ("", after.CopiedFrom());
+    EXPECT_EQ(5u, after.Items().size());
+    EXPECT_NE(std::string::npos, ReadText(after.FilePath()).find("W\t" + b + "\r\n"));
+}
+
+TEST(InstallRecord, DamageIsFoundAndWhatWasSealedBeforeItIsRead) {
+    TestFolder t;
+    const std::string inst = t.path();
+    InstallRecord r(inst);
+    r.Add({Kind::File, inst + "a.txt", ""});
+    r.Add({Kind::File, inst + "b.txt", ""});
+    const std::string whole = ReadText(r.FilePath());
+    const size_t secondBatch = whole.find("F\t.\\b.txt");
+    ASSERT_NE(std::string::npos, secondBatch) << whole;
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t items; // read
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"whole", whole, 2, false},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + whole, 2, false},
+        {"with LF line ends", replace(whole, "\r\n", "\n"), 2, false},
+        {"with CR line ends", replace(whole, "\r\n", "\r"), 2, false},
+        {"cut mid-line", whole.substr(0, secondBatch + 5), 1, true},
+        {"cut before its last seal", whole.substr(0, whole.rfind("S\t")), 1, true},
+        {"with garbage after whole lines", whole + "\x13\x9c\xff garbage\r\n\x01", 2, true},
+        {"with a line added", replace(whole, "F\t.\\b.txt", "F\t.\\b.txt\r\nF\t.\\c.txt"), 1, true},
+        {"with a line changed", replace(whole, "F\t.\\b.txt", "F\t.\\x.txt"), 1, true},
+        {"the header alone", "Tempovar setup record 2\r\n", 0, true},
+    };
+    for (const auto& c : cases) {
+        WriteText(r.FilePath(), c.text);
+        InstallRecord read(inst);
+        EXPECT_TRUE(read.Found()) << c.what;
+        EXPECT_EQ(c.items, read.Items().size()) << c.what;
+        EXPECT_EQ(c.damaged, !read.Damage().empty()) << c.what << ": " << read.Damage();
+        if (!c.damaged) continue;
+        // Rebuilt whole with what is proven, the damage is gone.
+        read.Rebuild({{Kind::File, inst + "b.txt", ""}, {Kind::File, "C:\\windows\\win.ini", ""}});
+        const InstallRecord again(inst);
+        EXPECT_EQ("", again.Damage()) << c.what;
+        EXPECT_NE(nullptr, again.Find(Kind::File, inst + "b.txt")) << c.what;
+        EXPECT_EQ(nullptr, again.Find(Kind::File, "C:\\windows\\win.ini")) << c.what << ": proven or not, out of bounds";
+    }
+}
+
+TEST(InstallRecord, ASaveOfSetupsOwnFileRecordsItsTemporaryFirst) {
+    TestFolder t;
+    InstallRecord r(t.path());
+    r.Add({Kind::File, t / "install.log", ""});
+    r.SaveOwnFile({"line"}, t / "install.log");
+    EXPECT_EQ("line\r\n", ReadText(t / "install.log"));
+    EXPECT_NE(nullptr, InstallRecord(t.path()).Find(Kind::File, t / ".install.log.~tv"));
+    EXPECT_FALSE(PathExists(t / ".install.log.~tv"));
+    // A save that cannot be renamed into place (a folder has the name):
+    // what it recorded still names its temporary, which is gone.
+    CreateDirectoryA((t / "uninstall.bat").c_str(), nullptr);
+    EXPECT_THROW(r.SaveOwnFile({"x"}, t / "uninstall.bat", true), plat::PlatformError);
+    EXPECT_NE(nullptr, InstallRecord(t.path()).Find(Kind::File, t / ".uninstall.bat.~tv"));
+    EXPECT_FALSE(PathExists(t / ".uninstall.bat.~tv"));
 }

@@ -23,6 +23,12 @@ inline std::string LastLine(const std::string& inst, const std::vector<std::stri
     return line + " & goto 2>nul & cmd /c exit 0";
 }
 
+// The lines that remove what a killed save of the run's own files leaves.
+inline std::vector<std::string> OwnTemporaryLines(const std::string& inst) {
+    return {Del(inst + ".uninstall.bat.~tv") + " 2>nul", Del(inst + ".install.log.~tv") + " 2>nul",
+            Del(inst + ".install.rec.~tv") + " 2>nul"};
+}
+
 // The message part of a log line, after the time stamp.
 inline std::string Message(const std::string& line) {
     static const std::regex stamp(R"(^\d{8}-\d\d:\d\d:\d\d:  )");

@@ -63,8 +63,10 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     // The group's parents that the run made.
     expected.push_back(Rmdir(t / "Start Menu\\Orvanne\\"));
     expected.push_back(Rmdir(t / "Start Menu\\"));
+    // The temporaries of the run's own saves, should one be killed.
+    for (const auto& l : OwnTemporaryLines(inst)) expected.push_back(l);
     expected.push_back(LastLine(inst));
-    ASSERT_EQ(43u, expected.size());
+    ASSERT_EQ(46u, expected.size());
     EXPECT_EQ(expected, plat::LoadLinesFromFile(inst + "uninstall.bat"));
 
     // install.log holds exactly the view's lines, and the view shows their end.
@@ -119,8 +121,9 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     EXPECT_FALSE(PathExists(startup + "Tempovar.lnk"));
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
     for (const auto& l : script) EXPECT_EQ(std::string::npos, l.find(".lnk")) << l;
-    // Head and question, programs and their two checks, folders, documents, the log, the last line.
-    EXPECT_EQ(6u + 7 + 2 + 10 + 4 + 1 + 1, script.size());
+    // Head and question, programs and their two checks, folders, documents, the log, the own saves'
+    // temporaries, the last line.
+    EXPECT_EQ(6u + 7 + 2 + 10 + 4 + 1 + 3 + 1, script.size());
     StringList msgs = LogMessages();
     EXPECT_EQ("Desktop:       " + desktop, msgs[2]) << "logged even without a desktop shortcut";
     for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
@@ -153,7 +156,7 @@ TEST_F(RunFixture, UnusableInstallFolderStopsTheRunAndKeepsGoAvailable) {
     f.sbGo.Click();
     ASSERT_TRUE(errors.empty());
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
-    EXPECT_EQ(43u, script.size());
+    EXPECT_EQ(46u, script.size());
     EXPECT_EQ(1, std::count(script.begin(), script.end(), "REM Tempovar Uninstaller"));
 }
 

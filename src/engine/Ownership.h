@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "InstallRecord.h"
+
+// Which of what is on disk a run over an install may replace or remove, and
+// which the uninstaller names: decided from the install's record (bounded
+// as it reads it) and from what the files are now, never from a name alone.
+
+// Whether a file is the shortcut a record lists: a real shortcut whose
+// target can be read, and is the recorded one. A plain file of that name,
+// or a shortcut that leads elsewhere now, is someone else's.
+bool IsRecordedShortcut(const std::string& link, const std::string& recordedTarget);
+
+// Whether this install may replace an existing shortcut (current: where it
+// leads now): its record lists it with that target, or another install's
+// record does, the one it leads into. That install gives it up ("taken
+// over": its record and uninstaller no longer name it) unless this folder is
+// a copy of it that still stands: a copy never takes from its original.
+// takenFrom: the folder of the install it was taken from, else empty.
+bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const std::string& current,
+                        std::string& takenFrom);
+
+// The shortcuts earlier runs made that this run does not make again and
+// that are still the ones recorded: the run removes them.
+std::vector<std::string> ShortcutsToRemove(const std::vector<RecordItem>& earlier,
+                                           const std::vector<std::string>& madeNow);
+
+// What earlier runs made that still exists and this run did not make again
+// (the record's items from madeFrom on are this run's): the uninstaller
+// names them too. closing: what the script's closing lines remove anyway;
+// keep: whether a folder may be removed at all.
+struct EarlierItems {
+    std::vector<std::string> files; // files and shortcuts
+    std::vector<std::string> folders; // deepest first
+    std::vector<std::string> entryRoots; // "HKCU", "HKLM"
+};
+EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier, const std::vector<RecordItem>& all,
+                                    size_t madeFrom, const std::function<bool(const RecordItem&)>& closing,
+                                    const std::function<bool(const std::string&)>& mayRemoveFolder,
+                                    const std::function<void()>& onWait);
+
+// Temporary copies interrupted runs and saves left in the install folder:
+// those the record lists, in the staging folder a run recorded, or named
+// NAME.~tv beside a planned file the record lists (as earlier versions named
+// them). Relative to the install folder. A file of such a name that no run
+// recorded is the user's, and stays.
+std::vector<std::string> Leftovers(const InstallRecord& record, const std::string& stagingFolder,
+                                   const std::vector<std::string>& plannedFolders,
+                                   const std::vector<std::string>& plannedFiles, const std::function<void()>& onWait);
+
+// The choices an install was made with that a run over it keeps.
+struct KeptChoices {
+    bool allUsers = false;
+    bool registered = false;
+};
+KeptChoices ChoicesOf(const std::vector<RecordItem>& items);
+
+// What a damaged record can be rebuilt from, each proven by what is on
+// disk: the shortcuts setup makes (the bounds' names in the bounds' folders
+// and in the program groups given) that are real shortcuts leading to the
+// file setup pairs with their name in this install, each group that holds
+// one, and the planned files (relative) the folder holds.
+std::vector<RecordItem> ProvenItems(const InstallRecord& record, const std::vector<std::string>& groups,
+                                    const std::vector<std::string>& plannedFiles);

@@ -1,0 +1,151 @@
+#!/bin/bash
+# The install record is input: a copied install leaves the original whole
+# and its uninstall working; a line planted into the record (with a seal
+# that matches, or none) names nothing the run or the uninstall touches; a
+# damaged record is said so on standard error and leaves no shortcut of ours
+# behind; one Notepad saved with a byte-order mark reads as it was.
+source "$(dirname "$0")/common.sh"
+ROOT_W='C:\e2e-record'
+ROOT_U=$(win2unix "$ROOT_W")
+rm -rf "$ROOT_U"
+make_demo_payload "$ROOT_U/pac"
+PAC=(--sourcepath "$ROOT_W\\pac")
+A_W="$ROOT_W\\recA\\" A_U="$ROOT_U/recA"
+B_W="$ROOT_W\\recB\\" B_U="$ROOT_U/recB"
+GROUP_LINKS=(Tempovar "Lap Timer" "Shift Editor" "Places Editor" "Clock Server" "Tempovar User Guide" "UnInstall Tempovar")
+our_links() { # the shortcuts a run with every box checked makes
+    for l in "${GROUP_LINKS[@]}"; do echo "$USER_GROUP_U/$l.lnk"; done
+    echo "$USER_DESKTOP_U/Tempovar.lnk"
+    echo "$USER_STARTUP_U/Tempovar.lnk"
+}
+clear_links() { rm -rf "$USER_PROGRAMS_U/Orvanne" "$USER_DESKTOP_U/Tempovar.lnk" "$USER_STARTUP_U/Tempovar.lnk"; }
+links_left() { while read -r l; do [ ! -e "$l" ] || echo "$l"; done < <(our_links); }
+# uninstall NAME FOLDER_W: runs the folder's uninstall.bat with Wine's cmd; its exit code in RC.
+uninstall() {
+    RC=0
+    "$WINE" cmd /c "${2}uninstall.bat" </dev/null >"$SHOTS/$1.out" 2>&1 || RC=$?
+}
+# Under Wine the install folder itself stays, empty (cmd holds the script open).
+left_in() { find "$1" -mindepth 1 2>/dev/null | head -5; }
+clear_links
+
+# (a) A copied install, step by step: install into recA, copy the folder to
+# recB, install into the copy and uninstall it; recA is then byte for byte
+# what it was, its shortcuts too, and its own uninstall removes everything.
+silent a "${PAC[@]}" --destination "$A_W"
+[ "$RC" = 0 ] || fail "install into recA: exit $RC: $(cat "$SHOTS/a.err")"
+rm -rf "$SHOTS/recA-before" && cp -a "$A_U" "$SHOTS/recA-before"
+while read -r l; do cp "$l" "$SHOTS/link-$(basename "$l")-$(basename "$(dirname "$l")")"; done < <(our_links)
+cp -a "$A_U" "$B_U"
+silent b "${PAC[@]}" --destination "$B_W"
+[ "$RC" = 0 ] || fail "install into the copy: exit $RC: $(cat "$SHOTS/b.err")"
+grep -qF "This folder holds a copy of the install in $A_W: that install keeps its shortcuts and its entry" \
+    <(messages "$B_U/install.log") || fail "the copy's run does not say it is a copy"
+grep -qF "Keeping Shortcut: " <(messages "$B_U/install.log") || fail "the copy's run took recA's shortcuts"
+silent b-none "${PAC[@]}" --destination "$B_W" --no-group --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "install into the copy without shortcuts: exit $RC: $(cat "$SHOTS/b-none.err")"
+uninstall b-uninstall "$B_W"
+[ "$RC" = 0 ] || fail "the copy's uninstall: exit $RC: $(cat "$SHOTS/b-uninstall.out")"
+[ -z "$(left_in "$B_U")" ] || fail "the copy's uninstall left: $(left_in "$B_U")"
+diff -r "$SHOTS/recA-before" "$A_U" >"$SHOTS/recA.diff" || fail "recA changed: $(head -5 "$SHOTS/recA.diff")"
+while read -r l; do
+    cmp -s "$l" "$SHOTS/link-$(basename "$l")-$(basename "$(dirname "$l")")" || fail "recA's shortcut changed: $l"
+done < <(our_links)
+uninstall a-uninstall "$A_W"
+[ "$RC" = 0 ] || fail "recA's own uninstall: exit $RC: $(cat "$SHOTS/a-uninstall.out")"
+[ -z "$(left_in "$A_U")" ] || fail "recA's uninstall left: $(left_in "$A_U")"
+[ -z "$(links_left)" ] || fail "shortcuts after recA's uninstall: $(links_left)"
+
+# (b) Lines planted into an install's record: a user's document, a file in
+# the Windows folder, another program's file and folder, a plain file listed
+# as a shortcut, another program's shortcut with its real target, a file
+# reached through a folder of the install that leads out of it. Once with
+# a seal computed for them (only the record's bounds keep them out), once
+# appended as text (no seal covers them: damage).
+DOCS_U="$ROOT_U/Documents" OTHER_U="$ROOT_U/Other Program"
+WIN_FILE_W='C:\windows\tempovar-e2e.ini' WIN_FILE_U=$(win2unix 'C:\windows\tempovar-e2e.ini')
+OTHER_LINK_U="$USER_DESKTOP_U/Other Program.lnk"
+trap 'rm -f "$WIN_FILE_U" "$OTHER_LINK_U"' EXIT
+crc32() { gzip -c | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' \n'; } # the gzip trailer's CRC-32
+for how in sealed appended; do
+    mkdir -p "$DOCS_U" "$OTHER_U"
+    echo "the user's thesis" >"$DOCS_U/thesis.txt"
+    echo "the user's notes" >"$DOCS_U/notes.txt"
+    echo "another program" >"$OTHER_U/tool.exe"
+    echo "a Windows file" >"$WIN_FILE_U"
+    silent plant-$how "${PAC[@]}" --destination "$A_W"
+    [ "$RC" = 0 ] || fail "$how: install: exit $RC: $(cat "$SHOTS/plant-$how.err")"
+    # A shortcut of another name, as another program's: a real one.
+    cp "$USER_DESKTOP_U/Tempovar.lnk" "$OTHER_LINK_U"
+    other_link=$(od -An -tx1 <"$OTHER_LINK_U" | tr -d ' \n')
+    planted="$SHOTS/planted.txt"
+    printf 'F\t%s\r\nF\t%s\r\nF\t%s\r\nD\t%s\r\nL\t%s\r\nL\t%s\t%s\r\n' \
+        "$ROOT_W\\Documents\\thesis.txt" "$WIN_FILE_W" "$ROOT_W\\Other Program\\tool.exe" "$ROOT_W\\Other Program\\" \
+        "$ROOT_W\\Documents\\notes.txt" "C:\\users\\$USER_NAME\\Desktop\\Other Program.lnk" "${A_W}tempovar.exe" \
+        >"$planted"
+    ln -sfn "$DOCS_U" "$A_U/linked"
+    printf 'F\t.\\linked\\thesis.txt\r\n' >>"$planted"
+    rec="$A_U/install.rec"
+    if [ $how = sealed ]; then
+        # The seal covers every line before it, each ended by LF.
+        seal=$(cat "$rec" "$planted" | tr -d '\r' | crc32)
+        { cat "$planted"; printf 'S\t%s\r\n' "$seal"; } >>"$rec"
+    else
+        cat "$planted" >>"$rec"
+    fi
+    silent replant-$how "${PAC[@]}" --destination "$A_W"
+    [ "$RC" = 0 ] || fail "$how: re-run: exit $RC: $(cat "$SHOTS/replant-$how.err")"
+    if [ $how = sealed ]; then
+        grep -qF "Ignoring what the install record names outside this install: F $WIN_FILE_W" \
+            <(messages "$A_U/install.log") || fail "sealed: the ignored lines are not logged"
+        grep -qF "Ignoring what the install record names outside this install: F ${A_W}linked\\thesis.txt" \
+            <(messages "$A_U/install.log") || fail "sealed: a file through a link out of the install is not ignored"
+        ! grep -q "is damaged" "$SHOTS/replant-$how.err" || fail "sealed: read as damage: $(cat "$SHOTS/replant-$how.err")"
+    else
+        grep -q "install.rec is damaged (it was cut or added to" "$SHOTS/replant-$how.err" ||
+            fail "appended: the damage is not said on standard error: $(cat "$SHOTS/replant-$how.err")"
+    fi
+    ! grep -qiF -e "Documents" -e "tempovar-e2e" -e "Other Program" <(tr -d '\r' <"$A_U/uninstall.bat") ||
+        fail "$how: the script names a planted path"
+    ! grep -qiF "linked" <(tr -d '\r' <"$A_U/uninstall.bat") || fail "$how: the script names a file through the link"
+    uninstall unplant-$how "$A_W"
+    [ "$RC" = 0 ] || fail "$how: uninstall: exit $RC"
+    rm "$A_U/linked"
+    [ "$(cat "$DOCS_U/thesis.txt")" = "the user's thesis" ] || fail "$how: the user's document is gone"
+    [ "$(cat "$DOCS_U/notes.txt")" = "the user's notes" ] || fail "$how: the plain file listed as a shortcut is gone"
+    [ -f "$WIN_FILE_U" ] || fail "$how: the Windows file is gone"
+    [ "$(cat "$OTHER_U/tool.exe")" = "another program" ] || fail "$how: another program's file is gone"
+    [ "$(od -An -tx1 <"$OTHER_LINK_U" | tr -d ' \n')" = "$other_link" ] || fail "$how: another program's shortcut changed"
+    [ -z "$(left_in "$A_U")" ] || fail "$how: the uninstall left: $(left_in "$A_U")"
+    [ -z "$(links_left)" ] || fail "$how: shortcuts after the uninstall: $(links_left)"
+    rm -f "$OTHER_LINK_U"
+done
+
+# (c) A record cut mid-line: said so on standard error, rebuilt, and the
+# uninstall leaves no shortcut of ours. (d) Saved by Notepad with a
+# byte-order mark: read as it is.
+for how in cut bom; do
+    silent $how "${PAC[@]}" --destination "$A_W"
+    [ "$RC" = 0 ] || fail "$how: install: exit $RC"
+    rec="$A_U/install.rec"
+    if [ $how = cut ]; then
+        head -c $(( $(stat -c %s "$rec") / 2 )) "$rec" >"$rec.cut" && mv "$rec.cut" "$rec"
+    else
+        { printf '\xef\xbb\xbf'; cat "$rec"; } >"$rec.bom" && mv "$rec.bom" "$rec"
+    fi
+    silent re-$how "${PAC[@]}" --destination "$A_W"
+    [ "$RC" = 0 ] || fail "$how: re-run: exit $RC: $(cat "$SHOTS/re-$how.err")"
+    if [ $how = cut ]; then
+        grep -q "install.rec is damaged" "$SHOTS/re-$how.err" || fail "cut: not said on standard error"
+        grep -q "Rebuilt the install record" <(messages "$A_U/install.log") || fail "cut: not rebuilt"
+    else
+        [ ! -s "$SHOTS/re-$how.err" ] || fail "bom: $(cat "$SHOTS/re-$how.err")"
+    fi
+    ! grep -q "Keeping Shortcut" <(messages "$A_U/install.log") || fail "$how: our shortcuts read as another program's"
+    uninstall un-$how "$A_W"
+    [ "$RC" = 0 ] || fail "$how: uninstall: exit $RC"
+    [ -z "$(left_in "$A_U")" ] || fail "$how: the uninstall left: $(left_in "$A_U")"
+    [ -z "$(links_left)" ] || fail "$how: shortcuts after the uninstall: $(links_left)"
+done
+rm -rf "$ROOT_U"
+echo "record: ok"
