@@ -2,7 +2,7 @@
 
 #include "../platform/FileSystem.h"
 #include "../platform/TextFile.h"
-#include "Installer.h"
+#include "ScriptLines.h"
 #include "OrvString.h"
 
 #include <algorithm>
@@ -51,6 +51,24 @@ bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const st
     }
     takenFrom = other;
     return true;
+}
+
+std::vector<std::string> ParentsInstallsMade(const std::string& folder, const std::vector<RecordItem>& earlier,
+                                             const std::function<bool(const std::string&)>& known) {
+    auto recorded = [&](const std::string& f) {
+        return std::any_of(earlier.begin(), earlier.end(), [&](const RecordItem& e) {
+            return e.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(e.path), f);
+        });
+    };
+    std::vector<std::string> parents;
+    for (std::string parent = plat::ParentFolder(folder);
+         !parent.empty() && !plat::ParentFolder(parent).empty(); // not a drive's root
+         parent = plat::ParentFolder(parent)) {
+        if (plat::FolderExists(parent) && !recorded(parent)) break;
+        if (known(parent)) break;
+        parents.push_back(parent);
+    }
+    return parents;
 }
 
 std::vector<std::string> ShortcutsToRemove(const std::vector<RecordItem>& earlier,

@@ -23,6 +23,13 @@ bool IsRecordedShortcut(const std::string& link, const std::string& recordedTarg
 bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const std::string& current,
                         std::string& takenFrom);
 
+// The parents of a folder (innermost first) that installs made: missing
+// now, or recorded. Above a folder that was there before any install nothing
+// is ours; nor is a drive's root or a folder of the shell (known), whoever
+// made it.
+std::vector<std::string> ParentsInstallsMade(const std::string& folder, const std::vector<RecordItem>& earlier,
+                                             const std::function<bool(const std::string&)>& known);
+
 // The shortcuts earlier runs made that this run does not make again and
 // that are still the ones recorded: the run removes them.
 std::vector<std::string> ShortcutsToRemove(const std::vector<RecordItem>& earlier,

@@ -10,32 +10,8 @@
 #include "../engine/Installer.h"
 #include "../platform/RunningPrograms.h"
 #include "../platform/TextFile.h"
-
-// What a run installs: the window's fields and boxes when Go is pressed, or
-// the command line's choices in a silent run.
-struct RunChoices {
-    std::string installFolder; // as the user gave it; the run makes it absolute
-    std::string groupFolder;
-    bool doProgramGroup = true;
-    bool doDesktop = true;
-    bool startWithWindows = true;
-    bool allUsers = false; // shortcuts in the machine's common folders
-    bool registerEntry = false; // write the Apps & features entry
-    std::string logFile;        // --log: must be writable before anything changes
-    bool closePrograms = false; // close the programs that hold files the run replaces, and start them again
-};
-
-// Exit codes of an unattended run, as Windows Installer gives them.
-namespace ExitCode {
-constexpr int Success = 0;
-constexpr int FileInUse = 32;       // ERROR_SHARING_VIOLATION
-constexpr int UserExit = 1602;      // ERROR_INSTALL_USEREXIT: closed or cancelled
-constexpr int Failure = 1603;       // ERROR_INSTALL_FAILURE
-constexpr int NoPayload = 1612;     // ERROR_INSTALL_SOURCE_ABSENT
-constexpr int LogFailure = 1622;    // ERROR_INSTALL_LOG_FAILURE
-constexpr int AnotherRun = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
-constexpr int BadCommandLine = 1639; // ERROR_INVALID_COMMAND_LINE
-} // namespace ExitCode
+#include "RunChecks.h"
+#include "RunChoices.h"
 
 struct RunResult {
     int exitCode = ExitCode::Failure;
@@ -56,8 +32,11 @@ struct RunResult {
     std::string notice;
 };
 
-// The install run behind Go, and behind a silent run: the checks, the
-// stages in their order, the uninstaller and the log. It needs no window.
+
+// The install run behind Go, and behind a silent run: it keeps the order of
+// the phases (the checks, the closing of programs, the taking over from
+// earlier runs, the folders and the stages, the uninstaller, the entry and
+// the log), each decided in a unit of its own. It needs no window.
 class InstallRun {
 public:
     using LineSink = std::function<void(const std::string& line)>;
@@ -65,8 +44,8 @@ public:
     // onLine receives every timestamped line as it is logged.
     InstallRun(TInstaller& installer, RunChoices choices, LineSink onLine);
 
-    // The whole run. Platform errors propagate as they arise; what was logged
-    // until then stays in Lines().
+    // The whole run. Platform errors before anything changed propagate as
+    // they arise; what was logged until then stays in Lines().
     RunResult Run();
     // Called with the absolute install folder, or program group, when the
     // given text was not (relative, quoted).
@@ -89,26 +68,29 @@ public:
     bool InstallData();
 
 private:
-    RunResult Refuse(int exitCode, const std::string& why, bool tellAtOnce);
-    std::optional<std::string> UnsuitableInstallFolder() const;
-    std::optional<std::string> UnsuitableGroupFolder() const;
-    // Every file and folder the run writes in the install folder, relative
-    // to it, the payload listed once for all the checks.
-    struct PlannedPaths {
-        struct File {
-            std::string name;
-            bool replaced; // replaced, moved or deleted (not kept when there)
-        };
-        std::vector<std::string> folders;
-        std::vector<File> files;
-    };
-    PlannedPaths ListPlannedPaths() const;
-    std::optional<std::string> PathOverLimit(const PlannedPaths& planned) const;
-    std::optional<std::string> FileHeldOpen(const PlannedPaths& planned) const;
-    // Existing planned files when the folder is no Tempovar install.
-    std::vector<std::string> FilesNotOurs(const PlannedPaths& planned) const;
-    // A planned folder or file that leads out of the install folder.
-    std::optional<std::string> LinkOutOfInstall(const PlannedPaths& planned) const;
+    // The phases of Run, in their order.
+    void Begin();
+    void ResolveTexts();
+    std::optional<Refusal> ReadRecord();
+    std::optional<Refusal> ClosePrograms(const RunChecks& checks, const RunPlan& plan);
+    void RebuildDamagedRecord(const PlannedPaths& planned);
+    // The install folder, its parents and the group, each recorded; false
+    // when the install folder cannot be made.
+    bool MakeFolders(const std::vector<RecordItem>& earlier);
+    // Takes over from earlier runs and runs the stages; the error that
+    // stopped them, else empty.
+    std::string TakeOverAndInstall(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
+                                   class StagingFolder& staging);
+    void WriteUninstallerAndEntry(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
+                                  size_t madeFrom, bool writeEntry, RunResult& result);
+    void CompactRecord();
+    // The result of a run that reached its end: what this run could not do.
+    RunResult Outcome(RunResult result, bool cancelled) const;
+
+    RunResult Refuse(const Refusal& refusal);
+    RunResult Refuse(int exitCode, const std::string& why, bool tellAtOnce) {
+        return Refuse(Refusal{exitCode, why, tellAtOnce});
+    }
     std::string StartupFolder() const;
     // The parents of folder that installs made: missing now, or recorded
     // (innermost first).
@@ -133,10 +115,6 @@ private:
     // groups that hold them, its entry and scope, and the planned files
     // (relative) that are there.
     std::vector<RecordItem> ProveFromDisk(const std::vector<std::string>& plannedFiles) const;
-    // Script lines that stop the uninstall where a program file stays (the
-    // program runs): after Tempovar's own del line, and before the entry, the
-    // script and the record are removed.
-    void AddHeldProgramChecks();
     // --close-applications: closes the programs that run from files the run
     // replaces, waiting a while for them to end.
     void CloseHolders(const PlannedPaths& planned);
@@ -144,13 +122,13 @@ private:
     void StartClosedAgain();
     // Removes one, read-only or not; one that stays goes into the script.
     void RemoveLeftover(const std::string& name);
-    // The entry's size is that of the planned files as installed.
-    void WriteAppsEntry(const PlannedPaths& planned);
     // Whether the user cancelled: the stages then do nothing further.
     bool Stopped() const { return in_.CancelRequested; }
     // Lets the caller's thread answer its messages during a long check.
     void Waiting() const;
     void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
+    // The folders of the shell and of Windows, looked up once a run.
+    const std::vector<std::string>& Known() const;
 
     TInstaller& in_;
     RunChoices choices_;
@@ -160,36 +138,17 @@ private:
     plat::StringList lines_;
     size_t leftovers_ = 0;
     std::string notice_;
+    // The installer's lists as the run found them: what it adds is its own.
+    struct {
+        size_t errors, missingFolders, shortcutErrors, leftOut;
+    } before_{};
     std::unique_ptr<InstallRecord> record_;
-    // The folders of the shell and of Windows, looked up once a run.
-    const std::vector<std::string>& Known() const;
     mutable std::optional<std::vector<std::string>> known_;
 };
 
 // One log line: the local time, ":  " and the message.
 std::string LogLine(const std::string& message, const std::string& timeSeparator);
 
-// The Apps & features entry --register writes, under HKLM with --all-users,
-// else under HKCU.
-extern const char* const kAppsEntryKey;
-HKEY AppsEntryRoot(bool allUsers);
-
 // Why a run that ended with a non-zero code ended so, in one line for
 // standard error; empty for a run that succeeded.
 std::string FailureReason(const RunResult& result, const plat::StringList& lines);
-
-// The name of the machine-wide mutex every run holds while it runs.
-extern const char* const kRunMutexName;
-
-// The default install folder: Program Files where this user may write there,
-// else the user's own programs folder (%LOCALAPPDATA%\Programs).
-std::string DefaultInstallPath();
-// Whether a default folder DefaultInstallPath gave is the user's own one.
-bool IsUsersOwnFolder(const std::string& defaultFolder);
-// A new installer with the start-up's defaults: the payload in "pac" beside
-// the program and the default install folder.
-std::unique_ptr<TInstaller> CreateDefaultInstaller();
-// The program-group folder of the start-up: group when given, otherwise
-// "Orvanne\Tempovar\" in the Programs folder of the user's start menu (the
-// machine's with allUsers).
-std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group);

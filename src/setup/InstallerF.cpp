@@ -7,6 +7,7 @@
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
+#include "DefaultFolders.h"
 #include "RequestedLog.h"
 #include "resource.h"
 

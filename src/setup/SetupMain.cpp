@@ -6,6 +6,7 @@
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
+#include "DefaultFolders.h"
 #include "InstallRun.h"
 #include "InstallerF.h"
 #include "RequestedLog.h"

@@ -6,6 +6,7 @@
 
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
+#include "setup/DefaultFolders.h"
 #include "setup/InstallRun.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
+#include "setup/AppsEntry.h"
 #include "setup/InstallRun.h"
 
 #include <shlobj.h>

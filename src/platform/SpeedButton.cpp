@@ -1,0 +1,168 @@
+#include "Controls.h"
+#include "ControlHelpers.h"
+#include "ButtonAccessible.h"
+
+#include "Application.h"
+
+#include <uxtheme.h>
+#include <vsstyle.h>
+#include <windowsx.h>
+
+namespace plat {
+
+SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick) {
+    CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, a.parent->hwnd(),
+                  ScaleToDpi(a.bounds, a.parent->Dpi()), a.caption});
+    Attach(hwnd_, a.parent, Align::None, a.bounds);
+    theme_ = OpenThemeData(hwnd_, L"Button");
+    if (Form* f = a.parent->OwnerForm()) f->AddSpeedButton(this);
+}
+
+void SpeedButton::Click() {
+    if (!IsWindowVisible(hwnd_) || !onClick_) return;
+    // The edge of the event: a click may come from the message loop's
+    // keyboard routing as well as from the window procedure.
+    try {
+        onClick_();
+    } catch (const std::exception& e) {
+        App().ShowException(e);
+    }
+}
+
+char SpeedButton::Mnemonic() const {
+    std::string t = Text();
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&') continue;
+        if (t[i + 1] == '&') { ++i; continue; }
+        return static_cast<char>(toupper(static_cast<unsigned char>(t[i + 1])));
+    }
+    return 0;
+}
+
+SpeedButton::~SpeedButton() {
+    if (theme_) CloseThemeData(theme_);
+}
+
+void SpeedButton::Paint(HDC dc) {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    if (theme_) {
+        // As the visual style draws a push button; the panel shows at its
+        // rounded corners.
+        const int state = pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
+        if (IsThemeBackgroundPartiallyTransparent(theme_, BP_PUSHBUTTON, state))
+            DrawThemeParentBackground(hwnd_, dc, &r);
+        DrawThemeBackground(theme_, dc, BP_PUSHBUTTON, state, &r, nullptr);
+    } else {
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
+        if (pressed_) OffsetRect(&r, 1, 1);
+    }
+    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    std::string caption = Text();
+    DrawTextA(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+    if (GetFocus() == hwnd_) {
+        // Reached by Tab: the dotted frame every button shows.
+        GetClientRect(hwnd_, &r);
+        InflateRect(&r, -Scale(3), -Scale(3));
+        DrawFocusRect(dc, &r);
+    }
+}
+
+LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SETFONT:
+        font_ = reinterpret_cast<HFONT>(wp);
+        if (lp) InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        Paint(dc);
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_THEMECHANGED:
+        // Another visual style, or none (classic, high contrast).
+        if (theme_) CloseThemeData(theme_);
+        theme_ = OpenThemeData(hwnd_, L"Button");
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_MOUSELEAVE:
+        SetHot(false);
+        return 0;
+    case WM_SETTEXT: {
+        LRESULT r = Default(msg, wp, lp);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return r;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_BUTTON;
+    case WM_KEYDOWN:
+        // Reached by Tab, it is pressed by Space or Enter, as a button is.
+        if (wp == VK_SPACE || wp == VK_RETURN) {
+            Click();
+            return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        // Screen readers ask what the window is: a push button, named by its
+        // caption, as Windows' own button class answers.
+        if (const LRESULT r = AnswerButtonObject(hwnd_, wp, lp, [this] { Click(); })) return r;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // No SetFocus: the focus stays where the user left it.
+        SetCapture(hwnd_);
+        tracking_ = pressed_ = true;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!hot_) SetHot(true);
+        if (tracking_) {
+            RECT r;
+            GetClientRect(hwnd_, &r);
+            POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            bool inside = PtInRect(&r, p) != 0;
+            if (inside != pressed_) {
+                pressed_ = inside;
+                InvalidateRect(hwnd_, nullptr, TRUE);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (tracking_) {
+            bool click = pressed_;
+            tracking_ = pressed_ = false;
+            ReleaseCapture();
+            InvalidateRect(hwnd_, nullptr, TRUE);
+            if (click) Click();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        tracking_ = pressed_ = false;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    }
+    return Default(msg, wp, lp);
+}
+
+void SpeedButton::SetHot(bool hot) {
+    hot_ = hot;
+    if (hot) {
+        // Told when the mouse leaves, to draw it plain again.
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd_, 0};
+        TrackMouseEvent(&t);
+    }
+    if (theme_) InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+} // namespace plat

@@ -1,0 +1,27 @@
+#pragma once
+#include "../engine/InstallRecord.h"
+
+// What this product installs, by name: the stages copy these, the checks
+// look at them, the record's bounds name the shortcuts.
+
+inline const char* const kApplicationFiles[] = {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"};
+inline const char* const kToolFiles[] = {"tvshift.exe", "TVPlaces.exe", "tvserver.exe"};
+inline const char* const kReplacedFolders[] = {"map\\", "sounds\\", "loc-data\\", "user-data\\"};
+inline const char kKeptFolder[] = "data\\";
+inline const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pdf"};
+// Written by the run itself; the longest of them also has a temporary name.
+inline const char* const kRunFiles[] = {"uninstall.bat", "install.log", "install.rec"};
+// The shortcuts setup makes, each with the file of the install it leads to.
+inline const RecordBounds::Shortcut kShortcuts[] = {
+    {"Tempovar.lnk", "tempovar.exe"},        {"Lap Timer.lnk", "tvtimer.exe"},
+    {"Shift Editor.lnk", "tvshift.exe"},     {"Places Editor.lnk", "TVPlaces.exe"},
+    {"Clock Server.lnk", "tvserver.exe"},    {"Tempovar User Guide.lnk", "UserGuide.pdf"},
+    {"UnInstall Tempovar.lnk", "uninstall.bat"}};
+// Dot-named like the temporaries: no payload folder can have this name.
+inline const char kStagingFolder[] = ".~tv\\";
+// The record's name of --all-users.
+inline const char kAllUsersChoice[] = "all-users";
+
+// What a record of this product may name: its shortcuts, in the folders
+// setup puts them in besides the program group, and groups in the start menus.
+RecordBounds ProductRecordBounds();

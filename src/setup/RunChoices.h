@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+// What a run installs: the window's fields and boxes when Go is pressed, or
+// the command line's choices in a silent run.
+struct RunChoices {
+    std::string installFolder; // as the user gave it; the run makes it absolute
+    std::string groupFolder;
+    bool doProgramGroup = true;
+    bool doDesktop = true;
+    bool startWithWindows = true;
+    bool allUsers = false; // shortcuts in the machine's common folders
+    bool registerEntry = false; // write the Apps & features entry
+    std::string logFile;        // --log: must be writable before anything changes
+    bool closePrograms = false; // close the programs that hold files the run replaces, and start them again
+};
+
+// Exit codes of an unattended run, as Windows Installer gives them.
+namespace ExitCode {
+constexpr int Success = 0;
+constexpr int FileInUse = 32;       // ERROR_SHARING_VIOLATION
+constexpr int UserExit = 1602;      // ERROR_INSTALL_USEREXIT: closed or cancelled
+constexpr int Failure = 1603;       // ERROR_INSTALL_FAILURE
+constexpr int NoPayload = 1612;     // ERROR_INSTALL_SOURCE_ABSENT
+constexpr int LogFailure = 1622;    // ERROR_INSTALL_LOG_FAILURE
+constexpr int AnotherRun = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int BadCommandLine = 1639; // ERROR_INVALID_COMMAND_LINE
+} // namespace ExitCode
+
+// The name of the machine-wide mutex every run holds while it runs.
+extern const char* const kRunMutexName;
