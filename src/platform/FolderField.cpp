@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "Handles.h"
 #include "PlatformError.h"
+#include "TextFile.h"
 
 #include <shlobj.h>
 
@@ -70,7 +71,18 @@ FolderField::FolderField(const FolderFieldArgs& a) {
         });
 }
 
-std::string FolderField::FieldText() const { return WindowText(edit_); }
+std::string FolderField::FieldText() const {
+    // Read as Unicode: the ANSI text Windows gives puts a look-alike for a
+    // character its code page lacks ("\u03A9mega" would read "Omega"), a
+    // folder nobody typed.
+    std::wstring wide(static_cast<size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
+    wide.resize(static_cast<size_t>(GetWindowTextW(edit_, wide.data(), static_cast<int>(wide.size()))));
+    std::string text;
+    if (!NarrowExact(wide, text))
+        throw PlatformError("This folder holds a character Windows' code page on this machine cannot hold, so setup "
+                            "cannot use it as written: " + text);
+    return text;
+}
 
 void FolderField::SetFieldText(const std::string& text) {
     SetWindowTextA(edit_, text.c_str());

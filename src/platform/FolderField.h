@@ -30,6 +30,7 @@ public:
     static constexpr int kButtonWidth = 21; // at 96 dpi
 
     explicit FolderField(const FolderFieldArgs& a);
+    // Raises when the text holds a character the ANSI code page lacks.
     std::string FieldText() const;
     void SetFieldText(const std::string& text);
     HWND EditHwnd() const { return edit_; }

@@ -14,6 +14,18 @@ std::wstring Widen(const std::string& text, unsigned codePage) {
     return w;
 }
 
+bool NarrowExact(const std::wstring& wide, std::string& out) {
+    out.clear();
+    if (wide.empty()) return true;
+    BOOL usedDefault = FALSE;
+    const int len = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), len, nullptr, 0, "?", &usedDefault);
+    if (n <= 0) return false;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), len, out.data(), n, "?", &usedDefault);
+    return !usedDefault;
+}
+
 std::string AnsiFromUtf8(const std::string& utf8) { return AnsiPath(Widen(utf8, CP_UTF8)); }
 
 bool ToCodePage(const std::string& ansi, UINT codePage, std::string& out) {

@@ -29,6 +29,10 @@ void AppendLinesToFile(const StringList& lines, const std::string& path);
 // The ANSI text in another code page; false when a character has no exact
 // equivalent there.
 bool ToCodePage(const std::string& ansi, unsigned codePage, std::string& out);
+// UTF-16 text in the ANSI code page exactly: false when a character has no
+// exact equivalent there (no best-fit look-alike is taken: "\uFF02" is no
+// quote, "\u03A9" no "O"); out then holds it with "?" for each such one.
+bool NarrowExact(const std::wstring& wide, std::string& out);
 // UTF-8 text in the ANSI code page; a path whose characters ANSI lacks in
 // its short (8.3) form, as AnsiPath gives it.
 std::string AnsiFromUtf8(const std::string& utf8);

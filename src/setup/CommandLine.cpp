@@ -5,6 +5,7 @@
 #include "../engine/Installer.h"
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
+#include "../platform/TextFile.h"
 
 const std::vector<std::string> kUsageLines = {
     "Tempovar Installer Parameters",
@@ -135,11 +136,15 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
-    std::vector<std::string> args;
-    std::string current;
+namespace {
+
+// Blanks separate, double quotes only group; the same for both widths.
+template <typename Text>
+std::vector<Text> SplitArguments(const Text& commandLine) {
+    std::vector<Text> args;
+    Text current;
     bool inArg = false, quoted = false;
-    for (char c : commandLine) {
+    for (auto c : commandLine) {
         if (c == '"') {
             quoted = !quoted;
             inArg = true;
@@ -155,3 +160,24 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     if (inArg) args.push_back(current);
     return args;
 }
+
+} // namespace
+
+WideCommandLine SplitWideCommandLine(const std::wstring& commandLine) {
+    WideCommandLine out;
+    for (const auto& w : SplitArguments(commandLine)) {
+        std::string arg;
+        // The program's own path is not read (it may lie in a profile
+        // folder of any name): only what is passed to it.
+        if (!plat::NarrowExact(w, arg) && !out.args.empty()) out.unreadable.push_back(arg);
+        out.args.push_back(arg);
+    }
+    return out;
+}
+
+std::string UnreadableArgumentMessage(const std::string& shown) {
+    return "This argument holds a character Windows' code page on this machine cannot hold, so setup cannot read it "
+           "as written: " + shown;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) { return SplitArguments(commandLine); }

@@ -49,3 +49,17 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args);
 // Splits a command line into arguments the way it reads to a user: blanks
 // separate, double quotes only group (a backslash is always a backslash).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// The program's own command line as Windows passes it, in UTF-16, split the
+// same way: only '"' is a quote. Each argument in the ANSI code page
+// exactly; one that holds a character the code page has no exact
+// equivalent for is never read as a look-alike: it is named in unreadable
+// (with "?" for such characters). The program's own path, the first, is
+// never unreadable.
+struct WideCommandLine {
+    std::vector<std::string> args;
+    std::vector<std::string> unreadable;
+};
+WideCommandLine SplitWideCommandLine(const std::wstring& commandLine);
+// The message that refuses such a command line.
+std::string UnreadableArgumentMessage(const std::string& shown);

@@ -36,7 +36,17 @@ void __verbose_terminate_handler() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictDllSearch();
     // Double quotes only group: "C:\Temp Dir\" is the folder it reads as.
-    const std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    // Read as Unicode: Windows' own ANSI copy puts look-alikes for what its
+    // code page lacks (a fullwidth quote becomes a quote).
+    const WideCommandLine read = SplitWideCommandLine(GetCommandLineW());
+    const std::vector<std::string>& args = read.args;
+    if (!read.unreadable.empty()) {
+        const std::string why = UnreadableArgumentMessage(read.unreadable.front());
+        const RunMode mode = ReadOptions(args).mode;
+        if (mode != RunMode::Window || !MessageBoxA(nullptr, why.c_str(), "setup", MB_OK | MB_ICONERROR))
+            plat::WriteStdErrLine("setup: " + why);
+        return ExitCode::BadCommandLine;
+    }
     // Nothing may leave through std::terminate: a failure ends with a
     // message and an exit code that says so.
     const bool silent = ReadOptions(args).mode == RunMode::Silent;

@@ -54,6 +54,14 @@ grep -q "Installation files not found" "$ROOT_U/no-payload.log" || fail "no-payl
 check_code unknown-arg 1639 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w a)" --bogus
 [ ! -e "$(inst_u a)" ] || fail "unknown-arg: the install folder was created"
 grep -q -- "--bogus" "$SHOTS/unknown-arg.err" || fail "unknown-arg: standard error does not name it"
+# Read as written, never as look-alikes of the code page: a fullwidth quote
+# is no quote (one argument, not three options), "∕", "＼" and "Ω" no "/",
+# "\\" or "O".
+for name in 'inj＂ --register --no-desktop＂' 'a∕b' 'a＼b' 'Ωmega'; do
+    check_code best-fit 1639 --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\r\\$name"
+    grep -q "cannot read it as written" "$SHOTS/best-fit.err" || fail "best-fit $name: $(cat "$SHOTS/best-fit.err")"
+    [ ! -e "$ROOT_U/r" ] || fail "best-fit $name: made $(find "$ROOT_U/r")"
+done
 check_code both-modes 1639 --passive --destination "$(inst_w a)"
 check_code no-value 1639 --destination "$(inst_w a)" --log
 check_code bad-folder 1603 --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\blocker\\inst" --log "$ROOT_W\\bad-folder.log"

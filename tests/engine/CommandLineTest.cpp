@@ -186,6 +186,34 @@ TEST(CommandLine, SplitsSoThatQuotesOnlyGroup) {
     for (const auto& c : cases) EXPECT_EQ(c.args, SplitCommandLine(c.line)) << c.line;
 }
 
+TEST(CommandLine, ReadAsUnicodeNoLookAlikeIsTakenForWhatWasWritten) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        const wchar_t* line;
+        Args args;       // as read (with "?" for a character the code page lacks)
+        Args unreadable; // refused
+    };
+    // \xE9 is e with an acute accent in the ANSI code page.
+    const Case cases[] = {
+        {L"setup.exe --destination \"C:\\caf\u00E9\"", {"setup.exe", "--destination", "C:\\caf\xE9"}, {}},
+        // Started from a folder of any name.
+        {L"\"C:\\Users\\\u03A9\\setup.exe\" --silent", {"C:\\Users\\?\\setup.exe", "--silent"}, {}},
+        // A fullwidth quote is no quote: one argument, not three options.
+        {L"setup.exe --destination \"C:\\r\\inj\uFF02 --register --no-desktop\uFF02\"",
+         {"setup.exe", "--destination", "C:\\r\\inj? --register --no-desktop?"},
+         {"C:\\r\\inj? --register --no-desktop?"}},
+        {L"setup.exe --destination C:\\r\\a\u2215b", {"setup.exe", "--destination", "C:\\r\\a?b"}, {"C:\\r\\a?b"}},
+        {L"setup.exe --destination C:\\r\\a\uFF3Cb", {"setup.exe", "--destination", "C:\\r\\a?b"}, {"C:\\r\\a?b"}},
+        {L"setup.exe --destination C:\\r\\\u03A9mega", {"setup.exe", "--destination", "C:\\r\\?mega"}, {"C:\\r\\?mega"}},
+        {L"setup.exe --destination C:\\r\\\u65E5\u672C", {"setup.exe", "--destination", "C:\\r\\??"}, {"C:\\r\\??"}},
+    };
+    for (const auto& c : cases) {
+        const WideCommandLine read = SplitWideCommandLine(c.line);
+        EXPECT_EQ(c.args, read.args) << c.args.back();
+        EXPECT_EQ(c.unreadable, read.unreadable) << c.args.back();
+    }
+}
+
 TEST(CommandLine, UnusableOutputEndsTheExamination) {
     TInstaller inst("s\\", "d\\");
     int terminates = 0;

@@ -12,7 +12,8 @@
 namespace {
 
 // The command line after its first n arguments (blanks separate, quotes group).
-const char* SkipArguments(const char* line, int n) {
+template <typename Char>
+const Char* SkipArguments(const Char* line, int n) {
     for (int i = 0; i < n; ++i) {
         while (*line == ' ' || *line == '\t') ++line;
         bool quoted = false;
@@ -32,27 +33,31 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: exitcode.exe CODE_FILE PROGRAM [ARGS...]\n");
         return 2;
     }
-    char command[32768];
+    // Passed on in UTF-16, as Windows holds it: its ANSI copy would put
+    // look-alikes for what the code page lacks.
+    wchar_t command[32768];
     if (argv[2][0] == '@') {
+        char line[32768];
         FILE* in = fopen(argv[2] + 1, "rb");
-        if (!in || !fgets(command, sizeof command, in)) {
+        if (!in || !fgets(line, sizeof line, in)) {
             fprintf(stderr, "cannot read %s\n", argv[2] + 1);
             return 2;
         }
         fclose(in);
-        command[strcspn(command, "\r\n")] = '\0';
+        line[strcspn(line, "\r\n")] = '\0';
+        MultiByteToWideChar(CP_ACP, 0, line, -1, command, 32768);
     } else {
-        lstrcpynA(command, SkipArguments(GetCommandLineA(), 2), sizeof command);
+        lstrcpynW(command, SkipArguments(GetCommandLineW(), 2), 32768);
     }
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        fprintf(stderr, "cannot start %s (error %lu)\n", command, GetLastError());
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        fprintf(stderr, "cannot start %ls (error %lu)\n", command, GetLastError());
         return 2;
     }
     WaitForSingleObject(pi.hProcess, INFINITE);

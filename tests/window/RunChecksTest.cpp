@@ -413,6 +413,29 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
     EXPECT_EQ(Del(inst + "tempovar.exe"), plat::LoadLinesFromFile(inst + "uninstall.bat").at(6));
 }
 
+TEST_F(RunFixture, AFieldIsReadAsTypedNeverAsALookAlike) {
+    // Characters the ANSI code page lacks, which its conversion would turn
+    // into look-alikes: "Omega", "a/b", "a\\b", and some it has none for.
+    TFSetup& f = OpenForRun();
+    const std::wstring base = plat::Widen(t.path());
+    for (const wchar_t* name : {L"\u03A9mega", L"a\u2215b", L"a\uFF3Cb", L"\u65E5\u672C"}) {
+        for (plat::FolderField* field : {&f.eInstallPath, &f.eProgramGroup}) {
+            f.eInstallPath.SetFieldText(inst);
+            f.eProgramGroup.SetFieldText(group);
+            SetWindowTextW(field->EditHwnd(), (base + name).c_str());
+            errors.clear();
+            f.sbGo.Click();
+            ASSERT_EQ(1u, errors.size()) << (field == &f.eInstallPath ? "install folder" : "group");
+            EXPECT_NE(std::string::npos, errors[0].find("cannot use it as written: " + t.path())) << errors[0];
+            EXPECT_EQ(State::Initial, f.CurrentState());
+            std::vector<std::string> made;
+            for (const auto& e : plat::EnumerateFolder(t / "*"))
+                if (e.name != "." && e.name != ".." && e.name != "pac") made.push_back(e.name);
+            EXPECT_EQ(std::vector<std::string>{}, made) << errors[0];
+        }
+    }
+}
+
 TEST_F(RunFixture, ARelativeGroupIsTakenFromTheCurrentFolderLikeTheInstallFolder) {
     char saved[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, saved);
