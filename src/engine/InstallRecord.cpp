@@ -275,7 +275,7 @@ void InstallRecord::Read() {
     if (!writtenFor.empty() && !SamePath(writtenFor, folder_) &&
         !SamePath(AddTrailingSlash(plat::FinalPath(writtenFor)), AddTrailingSlash(plat::FinalPath(folder_)))) {
         copiedFrom_ = writtenFor;
-        originalStands_ = HoldsRecord(writtenFor);
+        originalStands_ = InstallStands(writtenFor);
         adopted_ = false;
         if (!originalStands_) formerFolders.push_back(writtenFor);
     }
@@ -283,7 +283,16 @@ void InstallRecord::Read() {
     // from until a run makes them again: they are this install's while no
     // install stands there.
     for (const auto& f : formerFolders)
-        if (!SamePath(f, folder_) && !HoldsRecord(f)) movedFrom_.push_back(f);
+        if (!SamePath(f, folder_) && !InstallStands(f)) movedFrom_.push_back(f);
+}
+
+bool InstallRecord::InstallStands(const std::string& folder) const {
+    // A record there, or a file setup's shortcuts lead to (an install whose
+    // record is gone, or one of 5.5, which kept none): its shortcuts stay its own.
+    return HoldsRecord(folder) || std::any_of(bounds_.shortcuts.begin(), bounds_.shortcuts.end(),
+                                              [&](const RecordBounds::Shortcut& s) {
+                                                  return plat::FileExists(AddTrailingSlash(folder) + s.target);
+                                              });
 }
 
 bool InstallRecord::LeadsInto(const RecordItem& link, const std::string& folder) const {

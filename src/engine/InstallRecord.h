@@ -113,6 +113,9 @@ private:
     std::string Line(const RecordItem& item) const;
     // Leaves out the items outside bounds, noting each in ignored_.
     void Bound();
+    // Whether an install still stands in a folder a record names as its
+    // origin: a record there, or a file setup's shortcuts lead to.
+    bool InstallStands(const std::string& folder) const;
     // Whether the link's target is the file the bounds pair with its name,
     // in this folder or in the folder given.
     bool LeadsInto(const RecordItem& link, const std::string& folder) const;

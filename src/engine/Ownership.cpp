@@ -41,7 +41,9 @@ bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const st
     if (record.OriginalStands() && SamePath(other, record.CopiedFrom())) return false;
     InstallRecord theirs(other, record.Bounds());
     const RecordItem* item = theirs.Find(RecordItem::Kind::Link, link);
-    if (!theirs.Found() || !item || !SamePath(item->target, current)) return false;
+    // A damaged record is left for its own install to rebuild: rewritten
+    // here, it would lose what it holds past the damage.
+    if (!theirs.Found() || !theirs.Damage().empty() || !item || !SamePath(item->target, current)) return false;
     theirs.Remove(RecordItem::Kind::Link, link);
     const std::string script = other + "uninstall.bat";
     if (const auto line = UninstallDelLine(link); line && plat::FileExists(script)) {
@@ -53,18 +55,20 @@ bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const st
     return true;
 }
 
+bool RecordsFolder(const std::vector<RecordItem>& items, const std::string& folder) {
+    const std::string f = AddTrailingSlash(folder);
+    return std::any_of(items.begin(), items.end(), [&](const RecordItem& e) {
+        return e.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(e.path), f);
+    });
+}
+
 std::vector<std::string> ParentsInstallsMade(const std::string& folder, const std::vector<RecordItem>& earlier,
                                              const std::function<bool(const std::string&)>& known) {
-    auto recorded = [&](const std::string& f) {
-        return std::any_of(earlier.begin(), earlier.end(), [&](const RecordItem& e) {
-            return e.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(e.path), f);
-        });
-    };
     std::vector<std::string> parents;
     for (std::string parent = plat::ParentFolder(folder);
          !parent.empty() && !plat::ParentFolder(parent).empty(); // not a drive's root
          parent = plat::ParentFolder(parent)) {
-        if (plat::FolderExists(parent) && !recorded(parent)) break;
+        if (plat::FolderExists(parent) && !RecordsFolder(earlier, parent)) break;
         if (known(parent)) break;
         parents.push_back(parent);
     }
@@ -128,12 +132,9 @@ std::vector<std::string> Leftovers(const InstallRecord& record, const std::strin
                                    const std::vector<std::string>& plannedFiles, const std::function<void()>& onWait) {
     const std::string& inst = record.Folder();
     std::vector<std::string> files, planned;
-    bool stagingOurs = false; // a run recorded the staging folder
-    for (const auto& i : record.Items()) {
+    for (const auto& i : record.Items())
         if (i.kind == RecordItem::Kind::File) files.push_back(Lower(i.path));
-        if (i.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(i.path), inst + stagingFolder))
-            stagingOurs = true;
-    }
+    const bool stagingOurs = RecordsFolder(record.Items(), inst + stagingFolder);
     for (const auto& f : plannedFiles) planned.push_back(Lower(f));
     std::sort(files.begin(), files.end());
     std::sort(planned.begin(), planned.end());

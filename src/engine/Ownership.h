@@ -23,6 +23,9 @@ bool IsRecordedShortcut(const std::string& link, const std::string& recordedTarg
 bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const std::string& current,
                         std::string& takenFrom);
 
+// Whether the items record that folder (as a folder, "\" or not).
+bool RecordsFolder(const std::vector<RecordItem>& items, const std::string& folder);
+
 // The parents of a folder (innermost first) that installs made: missing
 // now, or recorded. Above a folder that was there before any install nothing
 // is ours; nor is a drive's root or a folder of the shell (known), whoever

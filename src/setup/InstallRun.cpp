@@ -24,12 +24,6 @@ const std::ptrdiff_t kScriptHeadLines = 6;
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
-// Whether an earlier run recorded that folder (ending in "\").
-bool RecordedFolder(const std::vector<RecordItem>& record, const std::string& folder) {
-    return std::any_of(record.begin(), record.end(), [&](const RecordItem& e) {
-        return e.kind == RecordItem::Kind::Folder && SamePath(AddTrailingSlash(e.path), folder);
-    });
-}
 
 } // namespace
 
@@ -121,7 +115,7 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
     // never a folder of the shell's own.
     const std::vector<std::string>& known = Known();
     auto ours = [&](const std::string& f) {
-        return RecordedFolder(earlier, f) && !SamePath(f, in_.ProgramGroup) && !IsKnownFolder(f, known);
+        return RecordsFolder(earlier, f) && !SamePath(f, in_.ProgramGroup) && !IsKnownFolder(f, known);
     };
     for (std::string folder : folders) {
         while (!folder.empty() && ours(folder) && plat::RemoveEmptyFolder(folder)) {
@@ -222,9 +216,8 @@ const std::vector<std::string>& InstallRun::Known() const {
 }
 
 void InstallRun::KeepEarlierChoices(const std::vector<RecordItem>& proven) {
-    std::vector<RecordItem> items = record_->Items();
-    items.insert(items.end(), proven.begin(), proven.end());
-    const auto [allUsers, registered] = ChoicesOf(items);
+    const KeptChoices recorded = ChoicesOf(record_->Items()), shown = ChoicesOf(proven);
+    const bool allUsers = recorded.allUsers || shown.allUsers, registered = recorded.registered || shown.registered;
     std::string kept;
     if (allUsers && !choices_.allUsers) {
         choices_.allUsers = true;
@@ -300,7 +293,7 @@ class StagingFolder {
 public:
     StagingFolder(TInstaller& in, const std::vector<RecordItem>& earlier)
         : in_(in), folder_(in.InstallPath + kStagingFolder),
-          ours_(!plat::FolderExists(folder_) || RecordedFolder(earlier, folder_)) {}
+          ours_(!plat::FolderExists(folder_) || RecordsFolder(earlier, folder_)) {}
     ~StagingFolder() { End(); }
     // Recorded first, then made; the installer copies through it.
     void Make(InstallRecord& record) {

@@ -179,8 +179,14 @@ TEST(InstallRecord, ACopysRecordSpeaksOfTheCopyAndLeavesTheOriginalItsShortcuts)
     // The original, unchanged, still has all it had.
     EXPECT_EQ(4u, InstallRecord(a, Bounds(desktop)).Items().size());
 
-    // Moved: the original is gone, so its shortcut and entry came along.
+    // Its record gone but its program there (an install of 5.5 keeps no
+    // record): still standing.
     DeleteFileA((a + InstallRecord::kFileName).c_str());
+    WriteText(a + "tempovar.exe", "program");
+    EXPECT_TRUE(InstallRecord(b, Bounds(desktop)).OriginalStands());
+    EXPECT_EQ(2u, InstallRecord(b, Bounds(desktop)).Items().size());
+    // Moved: the original is gone, so its shortcut and entry came along.
+    DeleteFileA((a + "tempovar.exe").c_str());
     InstallRecord moved(b, Bounds(desktop));
     EXPECT_FALSE(moved.OriginalStands());
     EXPECT_EQ(4u, moved.Items().size());

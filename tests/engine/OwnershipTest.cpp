@@ -77,9 +77,15 @@ TEST(Ownership, AnotherInstallsShortcutIsTakenOverButNeverFromTheInstallThisIsAC
         EXPECT_FALSE(MayReplaceShortcut(copy, link, inA, from));
         EXPECT_NE(nullptr, InstallRecord(i.a, i.Bounds()).Find(Kind::Link, link));
     }
-    // B another install: it takes the shortcut over, and A no longer names it.
+    // B another install: it takes the shortcut over, and A no longer names
+    // it; not while A's record is damaged (rewriting it would lose the rest).
     DeleteFileA((i.b + InstallRecord::kFileName).c_str());
     InstallRecord other(i.b, i.Bounds());
+    const std::string whole = ReadText(i.a + InstallRecord::kFileName);
+    WriteText(i.a + InstallRecord::kFileName, whole + "garbage");
+    EXPECT_FALSE(MayReplaceShortcut(other, link, inA, from));
+    EXPECT_EQ(whole + "garbage", ReadText(i.a + InstallRecord::kFileName));
+    WriteText(i.a + InstallRecord::kFileName, whole);
     EXPECT_TRUE(MayReplaceShortcut(other, link, inA, from));
     EXPECT_EQ(i.a, from);
     EXPECT_EQ(nullptr, InstallRecord(i.a, i.Bounds()).Find(Kind::Link, link));
