@@ -225,6 +225,7 @@ void InstallRecord::Read() {
     // before it; the first line that fails ends what is read.
     unsigned long crc = Crc32(lines[0] + "\n");
     std::vector<RecordItem> pending;
+    std::string pendingVersion;
     size_t sealedUpTo = 0; // lines read and covered by a seal
     for (size_t i = 1; i < lines.size() && damage_.empty(); ++i) {
         const std::string& line = lines[i];
@@ -236,6 +237,8 @@ void InstallRecord::Read() {
             }
             items_.insert(items_.end(), pending.begin(), pending.end());
             pending.clear();
+            if (!pendingVersion.empty()) version_ = pendingVersion;
+            pendingVersion.clear();
             sealedUpTo = i + 1;
             crc = Crc32(line + "\n", crc);
             continue;
@@ -247,6 +250,12 @@ void InstallRecord::Read() {
                 formerFolders.push_back(f);
                 continue;
             }
+        }
+        // The version of the last run that changed the install.
+        if (!v1 && line.rfind("V\t", 0) == 0 && line.size() > 2 && line.size() < 40 &&
+            line.find_first_not_of("0123456789.", 2) == std::string::npos) {
+            pendingVersion = line.substr(2);
+            continue;
         }
         if (!v1 && line.rfind("W\t", 0) == 0 && writtenFor.empty()) {
             writtenFor = AddTrailingSlash(plat::AnsiFromUtf8(line.substr(2)));
@@ -418,10 +427,15 @@ void InstallRecord::Add(const std::vector<RecordItem>& items) {
         Save();
         return;
     }
+    std::vector<std::string> lines;
+    for (const auto& i : items) lines.push_back(Line(i));
+    AppendSealed(lines);
+}
+
+void InstallRecord::AppendSealed(const std::vector<std::string>& lines) {
     std::string text;
     unsigned long crc = crc_;
-    for (const auto& i : items) {
-        const std::string l = Line(i);
+    for (const auto& l : lines) {
         text += l + "\r\n";
         crc = Crc32(l + "\n", crc);
     }
@@ -433,6 +447,13 @@ void InstallRecord::Add(const std::vector<RecordItem>& items) {
         throw;
     }
     crc_ = Crc32(seal + "\n", crc);
+}
+
+void InstallRecord::SetVersion(const std::string& version) {
+    if (version == version_) return;
+    version_ = version;
+    // Otherwise the next save writes it, with the first items.
+    if (!broken_ && whole_ && adopted_) AppendSealed({"V\t" + version});
 }
 
 void InstallRecord::Remove(RecordItem::Kind kind, const std::string& path) {
@@ -503,6 +524,7 @@ void InstallRecord::Save() {
     };
     line(kHeader);
     line("W\t" + ToUtf8(folder_));
+    if (!version_.empty()) line("V\t" + version_);
     for (const auto& f : movedFrom_)
         if (std::any_of(items_.begin(), items_.end(),
                         [&](const RecordItem& i) { return i.kind == RecordItem::Kind::Link && LeadsInto(i, f); }))

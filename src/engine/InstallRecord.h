@@ -80,6 +80,12 @@ public:
     // The item of that kind and path, compared as Windows compares names.
     const RecordItem* Find(RecordItem::Kind kind, const std::string& path) const;
     bool Broken() const { return broken_; }
+    // The version of setup that last changed the install ("6.0.0"); empty
+    // for a record of a version that kept none.
+    const std::string& Version() const { return version_; }
+    // Records the version of this run, before what it changes: appended at
+    // once to a record that is whole, else written with the first items.
+    void SetVersion(const std::string& version);
 
     // Adds items and appends them to the file at once. Raises when the
     // file cannot be written: nothing may be made that the record misses.
@@ -109,6 +115,9 @@ public:
 private:
     void Read();
     void Save();
+    // Appends lines and their seal; raises (and the record is Broken) when
+    // the file cannot be written.
+    void AppendSealed(const std::vector<std::string>& lines);
     // The text of an item as a line of the file.
     std::string Line(const RecordItem& item) const;
     // Leaves out the items outside bounds, noting each in ignored_.
@@ -126,6 +135,7 @@ private:
     std::vector<RecordItem> items_;
     std::vector<std::string> ignored_;
     std::string damage_;
+    std::string version_;
     std::string copiedFrom_;
     // Folders this install was moved from, where no install stands now.
     std::vector<std::string> movedFrom_;

@@ -104,12 +104,13 @@ bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copie
     const std::string target = InstallPath + name;
     if (copied) {
         Log("Copying " + name + " to " + target + " OK");
+    } else if (keepExisting && plat::FileExists(target)) {
+        // The user's own copy stays, as asked: no failure.
+        Log("Copying " + name + " to " + target + " kept: already there");
+        Skipped.push_back("Skipped File: " + target);
     } else {
         Log("Copying " + name + " to " + target + " FAILED!");
-        if (keepExisting && plat::FileExists(target))
-            Skipped.push_back("Skipped File: " + target);
-        else
-            Errors.push_back("Could not create file: " + target);
+        Errors.push_back("Could not create file: " + target);
     }
     AddUninstallDel(target);
     return copied;
@@ -268,8 +269,8 @@ void TInstaller::WriteUninstaller() {
             AddScriptLine(command, path);
     };
     // The record goes last of all, with the script.
-    if (Record) add(UninstallDelLine(Record->FilePath()), Record->FilePath());
-    add(UninstallDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
+    if (Record) add(UninstallPlainDelLine(Record->FilePath()), Record->FilePath());
+    add(UninstallPlainDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
     add(UninstallRmdirLine(InstallPath), InstallPath);
     for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
     // The temporaries the run's own saves write (this script, the log, the
@@ -280,7 +281,7 @@ void TInstaller::WriteUninstaller() {
         for (const std::string& own : {script, InstallPath + "install.log", Record->FilePath()}) {
             const std::string temp = plat::TemporaryCopyName(own);
             if (GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-            if (const auto line = UninstallDelLine(temp)) UninstallLines.push_back(*line + " 2>nul");
+            if (const auto line = UninstallPlainDelLine(temp)) UninstallLines.push_back(*line + " 2>nul");
         }
     UninstallLines.push_back(last + " & goto 2>nul & cmd /c exit 0");
     Note({{RecordItem::Kind::File, script, ""}});

@@ -46,9 +46,11 @@ bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const st
     if (!theirs.Found() || !theirs.Damage().empty() || !item || !SamePath(item->target, current)) return false;
     theirs.Remove(RecordItem::Kind::Link, link);
     const std::string script = other + "uninstall.bat";
-    if (const auto line = UninstallDelLine(link); line && plat::FileExists(script)) {
+    const auto line = UninstallDelLine(link), plain = UninstallPlainDelLine(link); // a script of an earlier version
+    if (line && plain && plat::FileExists(script)) {
         plat::StringList lines = plat::LoadLinesFromFile(script, plat::CodePage::Console);
-        lines.erase(std::remove(lines.begin(), lines.end(), *line), lines.end());
+        lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return l == *line || l == *plain; }),
+                    lines.end());
         plat::SaveLinesToFile(lines, script, plat::CodePage::Console);
     }
     takenFrom = other;

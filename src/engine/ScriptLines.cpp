@@ -45,7 +45,12 @@ static std::optional<std::string> ScriptLine(const char* verb, const std::string
     return std::string(verb) + " \"" + *named + "\"";
 }
 
-std::optional<std::string> UninstallDelLine(const std::string& path) { return ScriptLine("del", path); }
+std::optional<std::string> UninstallPlainDelLine(const std::string& path) { return ScriptLine("del", path); }
+std::optional<std::string> UninstallDelLine(const std::string& path) {
+    const auto del = ScriptLine("del", path);
+    if (!del) return std::nullopt;
+    return "if exist " + del->substr(4) + " " + *del;
+}
 std::optional<std::string> UninstallRmdirLine(const std::string& path) { return ScriptLine("rmdir", path); }
 
 std::vector<ScriptEntry> ReadUninstallLine(const std::string& line) {
@@ -55,6 +60,13 @@ std::vector<ScriptEntry> ReadUninstallLine(const std::string& line) {
         // Each command starts the line or follows an "&".
         while (at < line.size() && (line[at] == ' ' || line[at] == '&')) ++at;
         bool folder = false;
+        // "if exist "P" del "P"": the del that follows names the path.
+        if (line.compare(at, 10, "if exist \"") == 0) {
+            const size_t end = line.find('"', at + 10);
+            if (end == std::string::npos) break;
+            at = end + 1;
+            continue;
+        }
         if (line.compare(at, 5, "del \"") == 0) {
             at += 5;
         } else if (line.compare(at, 7, "rmdir \"") == 0) {

@@ -5,6 +5,7 @@
 #include "../platform/LocalTime.h"
 #include "../platform/Registry.h"
 #include "../platform/TextFile.h"
+#include "ProductVersion.h"
 #include "Version.h"
 
 const char* const kAppsEntryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tempovar";
@@ -40,7 +41,7 @@ std::string WriteAppsEntry(bool allUsers, const std::string& inst, const std::ve
     const std::string script = "\"" + CommandLinePath(inst + "uninstall.bat") + "\"";
     plat::RegistryKey key(root, kAppsEntryKey);
     key.SetString("DisplayName", "Tempovar");
-    key.SetString("DisplayVersion", TEMPOVAR_VERSION);
+    key.SetString("DisplayVersion", kProductVersion);
     key.SetString("Publisher", TEMPOVAR_PUBLISHER);
     key.SetString("InstallLocation", inst);
     key.SetString("DisplayIcon", inst + "tempovar.exe,0");

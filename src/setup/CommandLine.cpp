@@ -24,7 +24,7 @@ const std::vector<std::string> kUsageLines = {
     "      Installs at once with no window and no message; the exit code tells the outcome",
     "--passive (also /passive, /qb, in any case)",
     "      Installs at once, showing the progress in the window, which then closes itself",
-    "--log <filepath>",
+    "--log <filepath> (also /LOG=<filepath>, /log <filepath>, /l*v <filepath>)",
     "      Also saves the log of the run to this file",
     "--no-desktop",
     "      Makes no shortcut to Tempovar on the desktop",
@@ -39,7 +39,11 @@ const std::vector<std::string> kUsageLines = {
     "--register",
     "      Adds Tempovar to Apps & features, where deployment tools look for installed programs",
     "--close-applications",
-    "      Closes the programs that hold files the install replaces (Tempovar running), then starts them again",
+    "      Closes the programs that hold files the install replaces (Tempovar running), then starts again those it closed",
+    "--allow-downgrade",
+    "      Installs even over a newer version of Tempovar",
+    "/norestart, /SUPPRESSMSGBOXES (in any case)",
+    "      Accepted for the tools that add them: setup never restarts Windows, and an unattended run shows no box",
     "/?, -?",
     "      The same as --help",
     "",
@@ -51,6 +55,7 @@ const std::vector<std::string> kUsageLines = {
     "1612  the installation files were not found; nothing was changed",
     "1618  another setup is running; nothing was changed",
     "1622  the --log file cannot be written; nothing was changed",
+    "1638  a newer version of Tempovar is installed; nothing was changed (see --allow-downgrade)",
     "1639  invalid command line; nothing was changed",
     "",
 };
@@ -83,22 +88,41 @@ bool TakesValue(const std::string& a) {
 bool IsFlag(const std::string& a) {
     if (IsHelpSwitch(a)) return true;
     for (const char* f : {"--install", "--silent", "--passive", "--no-desktop", "--no-startup",
-                          "--no-group", "--all-users", "--register", "--close-applications"})
+                          "--no-group", "--all-users", "--register", "--close-applications",
+                          "--allow-downgrade"})
         if (a == f) return true;
     return false;
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
-// The unattended switches of other installers, in any case, as deployment
-// tools pass them by habit: nobody would see the window they would open.
+// msiexec's log switch: /l, then any of its flags (/l*v, /L*V, /lv+).
+bool IsMsiLogSwitch(const std::string& a) {
+    if (a.size() < 2 || a[0] != '/' || (a[1] != 'l' && a[1] != 'L')) return false;
+    return a.find_first_not_of("iwearucmopvxIWEARUCMOPVX+!*", 2) == std::string::npos;
+}
+
+// The switches of other installers, in any case, as deployment tools pass
+// them by habit, read as setup's own: the unattended modes (nobody would see
+// the window they would open) and the log file.
 std::string ModeSwitch(const std::string& a) {
     for (const char* s : {"--silent", "/S", "/silent", "/verysilent", "/quiet", "/qn"})
         if (EqualsNoCase(a, s)) return "--silent";
     for (const char* s : {"--passive", "/passive", "/qb"})
         if (EqualsNoCase(a, s)) return "--passive";
+    if (EqualsNoCase(a, "/log") || IsMsiLogSwitch(a)) return "--log";
     return a;
 }
+
+// What the same tools add to those: nothing for setup to do, which the log says.
+const char* CompanionSwitchNote(const std::string& a) {
+    if (EqualsNoCase(a, "/norestart")) return "setup never restarts Windows";
+    if (EqualsNoCase(a, "/SUPPRESSMSGBOXES")) return "an unattended run shows no message box";
+    return nullptr;
+}
+
+// Inno Setup's /LOG="file" (the quotes only group): the value in the argument.
+bool IsLogEquals(const std::string& a) { return a.size() >= 5 && EqualsNoCase(a.substr(0, 5), "/LOG="); }
 
 } // namespace
 
@@ -107,14 +131,15 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
     bool silent = false, passive = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string a = ModeSwitch(args[i]);
-        const bool isValue = i > 1 && TakesValue(args[i - 1]);
+        const bool isValue = i > 1 && TakesValue(ModeSwitch(args[i - 1]));
         const bool hasValue = i + 1 < args.size();
         const std::string value = hasValue ? args[i + 1] : std::string();
         // As with the other options, a value is examined in its own turn too.
         if (TakesValue(a)) {
             // A value that is itself an option was most likely forgotten.
             const std::string next = ModeSwitch(value);
-            if (!hasValue || TakesValue(next) || IsFlag(next)) o.faults.push_back("the option " + a + " needs a value");
+            if (!hasValue || TakesValue(next) || IsFlag(next) || CompanionSwitchNote(value))
+                o.faults.push_back("the option " + args[i] + " needs a value");
             if (a == "--log") o.logFile = value;
             if (a == "--group") o.group = value;
         } else if (IsFlag(a)) {
@@ -127,7 +152,15 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
             if (a == "--all-users") o.allUsers = true;
             if (a == "--register") o.registerEntry = true;
             if (a == "--close-applications") o.closeApplications = true;
-        } else if (!isValue) {
+            if (a == "--allow-downgrade") o.allowDowngrade = true;
+        } else if (isValue) {
+            continue;
+        } else if (const char* note = CompanionSwitchNote(a)) {
+            o.notes.push_back("Accepted " + a + ": " + note);
+        } else if (IsLogEquals(a)) {
+            o.logFile = a.substr(5);
+            if (o.logFile.empty()) o.faults.push_back("the option " + a + " needs a file name");
+        } else {
             o.faults.push_back("unknown argument: " + a);
         }
     }

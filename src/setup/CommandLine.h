@@ -39,7 +39,11 @@ struct CommandLineOptions {
     bool allUsers = false;
     bool registerEntry = false;           // write the Apps & features entry
     bool closeApplications = false;       // close the programs that hold files to replace
+    bool allowDowngrade = false;          // install over a newer version
     std::optional<std::string> group;
+    // Switches that deployment tools add and setup has nothing to do for:
+    // one log line each.
+    std::vector<std::string> notes;
     // Unknown arguments, options without their value, both modes at once.
     // Only the silent and passive modes refuse to run on them.
     std::vector<std::string> faults;

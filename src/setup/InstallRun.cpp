@@ -10,6 +10,7 @@
 #include "AppsEntry.h"
 #include "DefaultFolders.h"
 #include "Product.h"
+#include "ProductVersion.h"
 #include "ScriptStops.h"
 
 #include <algorithm>
@@ -404,6 +405,7 @@ void InstallRun::Begin() {
     in_.AddUninstallLine("TITLE Removing Tempovar");
     in_.AddUninstallLine("CLS");
     AddLog("Starting Install");
+    for (const auto& note : choices_.notes) AddLog(note);
 }
 
 void InstallRun::ResolveTexts() {
@@ -457,6 +459,7 @@ bool InstallRun::MakeFolders(const std::vector<RecordItem>& earlier) {
     std::vector<RecordItem> parents;
     for (const auto& p : in.InstallPathParents) parents.push_back({RecordItem::Kind::Folder, p, ""});
     if (choices_.allUsers) parents.push_back({RecordItem::Kind::Choice, kAllUsersChoice, ""});
+    record_->SetVersion(kProductVersion); // before anything of this version is made
     record_->Add(parents);
     in.ProgramGroupParents.clear();
     if (choices_.doProgramGroup) {

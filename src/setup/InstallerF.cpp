@@ -318,6 +318,8 @@ RunChoices TFSetup::ChoicesFromWindow() {
     c.registerEntry = options_.registerEntry;
     c.logFile = options_.logFile;
     c.closePrograms = options_.closeApplications;
+    c.allowDowngrade = options_.allowDowngrade;
+    c.notes = options_.notes;
     return c;
 }
 

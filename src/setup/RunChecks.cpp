@@ -5,7 +5,10 @@
 #include "../engine/OrvString.h"
 #include "../platform/PlatformError.h"
 #include "../plan/UpgradeUtils55.h"
+#include "../platform/Registry.h"
+#include "AppsEntry.h"
 #include "Product.h"
+#include "ProductVersion.h"
 
 #include <algorithm>
 
@@ -81,6 +84,9 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     if (!plat::FolderExists(in_.SourcePath) || !plat::FileExists(in_.SourcePath + "tempovar.exe"))
         return Refusal{ExitCode::NoPayload, "Installation files not found: " + in_.SourcePath + "tempovar.exe", true};
     if (auto why = UnsuitableInstallFolder()) return Refusal{ExitCode::Failure, *why, false};
+    // Before the held files: an older setup has nothing to close for.
+    if (!choices_.allowDowngrade)
+        if (auto why = NewerInstalled()) return Refusal{ExitCode::NewerInstalled, *why, true};
     if (auto why = UnsuitableGroupFolder()) return Refusal{ExitCode::Failure, *why, true};
     plan.paths = ListPlannedPaths(in_.SourcePath, args_.onWait);
     const PlannedPaths& planned = plan.paths;
@@ -124,6 +130,24 @@ std::optional<Refusal> RunChecks::LogReplacesAPlannedFile(const std::string& log
             return Refusal{ExitCode::BadCommandLine, "The log file would replace a file this run writes: " + log, true};
     }
     return std::nullopt;
+}
+
+std::optional<std::string> RunChecks::NewerInstalled() const {
+    // The install in the folder, then the entry this run would replace or
+    // that describes this folder (the record may be gone).
+    std::string installed = record_.Version(), where = in_.InstallPath;
+    const auto newer = [&] {
+        const auto order = CompareVersions(kProductVersion, installed);
+        return order && *order < 0;
+    };
+    if (!newer() && (choices_.registerEntry || AppsEntryDescribes(choices_.allUsers, in_.InstallPath))) {
+        installed = plat::ReadRegistryString(AppsEntryRoot(choices_.allUsers), kAppsEntryKey, "DisplayVersion");
+        where = plat::ReadRegistryString(AppsEntryRoot(choices_.allUsers), kAppsEntryKey, "InstallLocation");
+    }
+    if (!newer()) return std::nullopt;
+    return "Tempovar " + installed + " is installed in " + where + ": this setup would replace it with the older " +
+           kProductVersion + ". Nothing was changed; to install " + kProductVersion +
+           " anyway, run setup with --allow-downgrade";
 }
 
 std::optional<std::string> RunChecks::UnsuitableInstallFolder() const {

@@ -80,6 +80,8 @@ public:
 
 private:
     std::optional<std::string> UnsuitableInstallFolder() const;
+    // Why the run would replace a newer version of Tempovar.
+    std::optional<std::string> NewerInstalled() const;
     std::optional<std::string> UnsuitableGroupFolder() const;
     std::optional<std::string> PathOverLimit(const PlannedPaths& planned) const;
     // Existing planned files when the folder is no Tempovar install.

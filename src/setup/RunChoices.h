@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // What a run installs: the window's fields and boxes when Go is pressed, or
 // the command line's choices in a silent run.
@@ -13,6 +14,8 @@ struct RunChoices {
     bool registerEntry = false; // write the Apps & features entry
     std::string logFile;        // --log: must be writable before anything changes
     bool closePrograms = false; // close the programs that hold files the run replaces, and start them again
+    bool allowDowngrade = false;    // go on over a newer version
+    std::vector<std::string> notes; // logged first: switches accepted that change nothing
 };
 
 // Exit codes of an unattended run, as Windows Installer gives them.
@@ -24,6 +27,7 @@ constexpr int Failure = 1603;       // ERROR_INSTALL_FAILURE
 constexpr int NoPayload = 1612;     // ERROR_INSTALL_SOURCE_ABSENT
 constexpr int LogFailure = 1622;    // ERROR_INSTALL_LOG_FAILURE
 constexpr int AnotherRun = 1618;    // ERROR_INSTALL_ALREADY_RUNNING
+constexpr int NewerInstalled = 1638; // ERROR_PRODUCT_VERSION: another version is installed
 constexpr int BadCommandLine = 1639; // ERROR_INVALID_COMMAND_LINE
 } // namespace ExitCode
 

@@ -31,7 +31,7 @@ void AddHeldProgramChecks(plat::StringList& lines, const std::string& installFol
     auto check = [&](const char* f) {
         const auto del = UninstallDelLine(installFolder + f);
         if (!del || std::find(lines.begin(), lines.end(), *del) == lines.end()) return;
-        const std::string named = del->substr(4); // "del " off: the quoted path
+        const std::string named = "\"" + *ScriptPath(installFolder + f) + "\"";
         programs += (programs.empty() ? "" : " ") + named;
         // Tempovar itself, the program most often running, goes first:
         // while it runs nothing else is removed.

@@ -42,6 +42,8 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
     choices.registerEntry = options.registerEntry;
     choices.logFile = options.logFile;
     choices.closePrograms = options.closeApplications;
+    choices.allowDowngrade = options.allowDowngrade;
+    choices.notes = options.notes;
     InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
     RunResult result;
     std::string why;

@@ -128,6 +128,25 @@ cp "$(inst_u logged)/uninstall.bat" "$SHOTS/script-before"
 check_code log-onto-script 1639 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
     --log "$(inst_w logged)uninstall.bat"
 cmp -s "$SHOTS/script-before" "$(inst_u logged)/uninstall.bat" || fail "log-onto-script: uninstall.bat changed"
+# The switches deployment tools add to the unattended ones: accepted, the
+# log switches as --log; anything else is still refused.
+companion() { # companion NAME LOG ARGS...: 0, the log written when LOG is given
+    local name=$1 log=$2; shift 2
+    unattended "$name" --sourcepath "$ROOT_W\\pac" --destination "$(inst_w companion)" "${NO_LINKS[@]}" "$@"
+    [ "$RC" -eq 0 ] || fail "$name: exit $RC: $(cat "$SHOTS/$name.err")"
+    [ -z "$log" ] || grep -q "^Exit code: 0" <(messages "$(win2unix "$log")") || fail "$name: no log in $log"
+}
+companion nsis-norestart "" /S /norestart
+grep -qF "Accepted /norestart: setup never restarts Windows" "$SHOTS/nsis-norestart.out" || fail "/norestart not logged"
+companion msi-norestart "" /qn /norestart
+companion inno "" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART
+grep -qF "Accepted /SUPPRESSMSGBOXES: an unattended run shows no message box" "$SHOTS/inno.out" ||
+    fail "/SUPPRESSMSGBOXES not logged"
+companion inno-log "$ROOT_W\\c1.log" --silent "/LOG=$ROOT_W\\c1.log"
+companion inno-log-quoted "$ROOT_W\\logs a\\c2.log" /VERYSILENT "/LOG=$ROOT_W\\logs a\\c2.log"
+companion msi-log "$ROOT_W\\c3.log" /qn /l*v "$ROOT_W\\c3.log" /norestart
+companion log-switch "$ROOT_W\\c4.log" /qn /log "$ROOT_W\\c4.log"
+check_code forcerestart 1639 --destination "$(inst_w companion)" /forcerestart
 # A value forgotten before the next option.
 check_code forgotten-value 1639 --sourcepath "$ROOT_W\\pac" --destination --no-group
 [ ! -e "$ROOT_U/--no-group" ] && [ ! -e "$(win2unix 'C:\windows\system32')/--no-group" ] || fail "forgotten-value installed"

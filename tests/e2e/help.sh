@@ -12,14 +12,17 @@ printf '%s\n' "Tempovar Installer Parameters" "USAGE:" \
     "--destination [<filepath>]" "      Specifies the location of the Tempovar application directory" \
     "--silent (also /S, /silent, /verysilent, /quiet, /qn, in any case)" "      Installs at once with no window and no message; the exit code tells the outcome" \
     "--passive (also /passive, /qb, in any case)" "      Installs at once, showing the progress in the window, which then closes itself" \
-    "--log <filepath>" "      Also saves the log of the run to this file" \
+    "--log <filepath> (also /LOG=<filepath>, /log <filepath>, /l*v <filepath>)" "      Also saves the log of the run to this file" \
     "--no-desktop" "      Makes no shortcut to Tempovar on the desktop" \
     "--no-startup" "      Does not start Tempovar automatically when Windows starts" \
     "--no-group" "      Makes no program group" \
     "--group <folderpath>" "      Specifies the program group folder" \
     "--all-users" "      Makes the shortcuts for every user of this machine" \
     "--register" "      Adds Tempovar to Apps & features, where deployment tools look for installed programs" \
-    "--close-applications" "      Closes the programs that hold files the install replaces (Tempovar running), then starts them again" \
+    "--close-applications" "      Closes the programs that hold files the install replaces (Tempovar running), then starts again those it closed" \
+    "--allow-downgrade" "      Installs even over a newer version of Tempovar" \
+    "/norestart, /SUPPRESSMSGBOXES (in any case)" \
+    "      Accepted for the tools that add them: setup never restarts Windows, and an unattended run shows no box" \
     "/?, -?" "      The same as --help" "" "EXIT CODES:" "0     installed" \
     "32    a file the run would replace is in use (Tempovar is running); nothing was changed" \
     "1602  the user cancelled or closed the window, or declined to replace files" \
@@ -27,6 +30,7 @@ printf '%s\n' "Tempovar Installer Parameters" "USAGE:" \
     "1612  the installation files were not found; nothing was changed" \
     "1618  another setup is running; nothing was changed" \
     "1622  the --log file cannot be written; nothing was changed" \
+    "1638  a newer version of Tempovar is installed; nothing was changed (see --allow-downgrade)" \
     "1639  invalid command line; nothing was changed" \
     "" >"$SHOTS/usage.txt"
 diff <(cat "$SHOTS/usage.txt" "$SHOTS/usage.txt") <(tr -d '\r' <"$out") || fail "usage text differs"

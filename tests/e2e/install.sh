@@ -37,7 +37,7 @@ mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
 [ "${script[1]}" = "REM Created by Tempovar setup during install on $(date +%Y-%m-%d)" ] || fail "date line: ${script[1]}"
 [[ "${script[4]}" == 'if "%~1"=="/ask" (set TEMPOVAR_REMOVE=& set /p "TEMPOVAR_REMOVE=Remove Tempovar from '* ]] ||
     fail "the question of an interactive uninstall: ${script[4]}"
-[ "${script[6]}" = "del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[6]}"
+[ "${script[6]}" = "if exist \"${INST_W}tempovar.exe\" del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[6]}"
 [[ "${script[7]}" == "if exist \"${INST_W}tempovar.exe\" (echo "* ]] || fail "no stop while Tempovar runs: ${script[7]}"
 # The group's parent, which the run made, goes after the group; then what a
 # killed save of the run's own files would leave; the script, the install
@@ -90,8 +90,8 @@ echo "user settings" >"$INST_U/data/tempovar.conf"
 run_install second
 [ "$(cat "$INST_U/data/data.dat")" = "user changed this" ] || fail "data/data.dat was replaced"
 [ "$(cat "$INST_U/data/tempovar.conf")" = "user settings" ] || fail "data/tempovar.conf was replaced"
-grep -qF "Copying data\\data.dat to ${INST_W}data\\data.dat FAILED!" "$INST_U/install.log" || fail "kept data file not logged"
-grep -qF "Copying tempovar.conf to ${INST_W}tempovar.conf FAILED!" "$INST_U/install.log" || fail "kept settings not logged"
+grep -qF "Copying data\\data.dat to ${INST_W}data\\data.dat kept: already there" "$INST_U/install.log" || fail "kept data file not logged"
+grep -qF "Copying tempovar.conf to ${INST_W}tempovar.conf kept: already there" "$INST_U/install.log" || fail "kept settings not logged"
 key "$w" alt+F4
 wait_exit $pid 20 || fail "Alt+F4 did not end the program"
 

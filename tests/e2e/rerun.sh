@@ -214,4 +214,44 @@ rm -f "$SHOTS/percent-uninstall.code"
 left=$(find "$PCT_U" -mindepth 1 2>/dev/null || true)
 [ -z "$left" ] || fail "the stored uninstall command left: $(head -5 <<<"$left")"
 ! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "the stored uninstall command left the entry"
+
+# (l) An older setup over a newer install: the same program built as 6.1.0
+# installs for all users with its entry; this one (6.0.0) then refuses with
+# 1638 and changes nothing, by the record, and by the entry it would replace
+# for another folder; --allow-downgrade goes on; the same version again and
+# a newer one go on as ever.
+NEXT="$BUILD/tests/setup_next.exe"
+DOWN_W="$ROOT_W\\down\\"
+DOWN_U=$(win2unix "$DOWN_W")
+QUIET=(--no-group --no-desktop --no-startup --all-users --register)
+entry_version() { "$WINE" reg query "$MACHINE_ENTRY" /v DisplayVersion /reg:32 </dev/null 2>/dev/null | tr -d '\r' |
+    awk '$1 == "DisplayVersion" { print $3 }'; }
+record_version() { tr -d '\r' <"$DOWN_U/install.rec" | sed -n 's/^V\t//p' | tail -1; }
+down_sums() { (cd "$DOWN_U" && find . -type f -exec md5sum {} + | sort); }
+SETUP=$NEXT silent newer "${PAC[@]}" --destination "$DOWN_W" "${QUIET[@]}"
+[ "$RC" = 0 ] || fail "the 6.1.0 build: exit $RC: $(cat "$SHOTS/newer.err")"
+[ "$(entry_version)" = 6.1.0 ] && [ "$(record_version)" = 6.1.0 ] ||
+    fail "after 6.1.0: entry $(entry_version), record $(record_version)"
+before=$(down_sums)
+silent older "${PAC[@]}" --destination "$DOWN_W" "${QUIET[@]}"
+[ "$RC" = 1638 ] || fail "6.0.0 over 6.1.0: exit $RC, expected 1638: $(cat "$SHOTS/older.err")"
+grep -qF "Tempovar 6.1.0 is installed in $DOWN_W: this setup would replace it with the older 6.0.0" "$SHOTS/older.err" ||
+    fail "6.0.0 over 6.1.0: standard error: $(cat "$SHOTS/older.err")"
+[ "$before" = "$(down_sums)" ] && [ "$(entry_version)" = 6.1.0 ] || fail "6.0.0 over 6.1.0 changed the install or its entry"
+silent older-elsewhere "${PAC[@]}" --destination "$ROOT_W\\down2" "${QUIET[@]}"
+[ "$RC" = 1638 ] && [ ! -e "$ROOT_U/down2" ] || fail "6.0.0 registering over the 6.1.0 entry: exit $RC, expected 1638"
+silent allowed "${PAC[@]}" --destination "$DOWN_W" "${QUIET[@]}" --allow-downgrade
+[ "$RC" = 0 ] || fail "--allow-downgrade: exit $RC: $(cat "$SHOTS/allowed.err")"
+[ "$(entry_version)" = 6.0.0 ] && [ "$(record_version)" = 6.0.0 ] ||
+    fail "after --allow-downgrade: entry $(entry_version), record $(record_version)"
+silent repair "${PAC[@]}" --destination "$DOWN_W" "${QUIET[@]}"
+[ "$RC" = 0 ] || fail "6.0.0 again: exit $RC: $(cat "$SHOTS/repair.err")"
+SETUP=$NEXT silent upgrade "${PAC[@]}" --destination "$DOWN_W" "${QUIET[@]}"
+[ "$RC" = 0 ] && [ "$(entry_version)" = 6.1.0 ] || fail "6.1.0 over 6.0.0: exit $RC, entry $(entry_version)"
+# The quiet uninstall after these re-runs says nothing on standard error
+# but what Wine's cmd, which keeps the script open, says of the last line.
+"$WINE" cmd /c "${DOWN_W}uninstall.bat" </dev/null >"$SHOTS/down-uninstall.out" 2>"$SHOTS/down-uninstall.err" || true
+! grep -v "^Directory is not empty\.\?$" <(tr -d '\r' <"$SHOTS/down-uninstall.err") | grep -q . ||
+    fail "the uninstall after re-runs wrote to standard error: $(cat "$SHOTS/down-uninstall.err")"
+[ ! -e "$DOWN_U/tempovar.exe" ] && [ -z "$(entry_version)" ] || fail "the uninstall left the install or its entry"
 echo "rerun: ok"

@@ -18,7 +18,7 @@ printf '@echo off\r\n"%%~dp0setup.exe" --silent --sourcepath "%%~dp0pac\\" --des
 "$WINE" cmd /c "$ROOT_W\\go.bat" </dev/null >"$SHOTS/quoted.out" 2>&1 || true
 grep -q "exit=0" "$SHOTS/quoted.out" || fail "the batch file's run failed: $(cat "$SHOTS/quoted.out")"
 [ -f "$ROOT_U/Temp Dir/tempovar.exe" ] || fail "not installed into \"Temp Dir\": $(ls "$ROOT_U")"
-grep -qxF "del \"$ROOT_W\\Temp Dir\\tempovar.exe\"" <(tr -d '\r' <"$ROOT_U/Temp Dir/uninstall.bat") ||
+grep -qxF "if exist \"$ROOT_W\\Temp Dir\\tempovar.exe\" del \"$ROOT_W\\Temp Dir\\tempovar.exe\"" <(tr -d '\r' <"$ROOT_U/Temp Dir/uninstall.bat") ||
     fail "uninstall.bat does not name the folder: $(head -5 "$ROOT_U/Temp Dir/uninstall.bat")"
 
 # (b) An install folder and a shortcut folder with letters outside ASCII:

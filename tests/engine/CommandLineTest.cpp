@@ -106,7 +106,7 @@ TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions
         EXPECT_NE(' ', rest[i + 1][6]) << rest[i + 1];
     }
     EXPECT_EQ((std::vector<std::string>{"--silent", "--passive", "--log", "--no-desktop", "--no-startup", "--no-group",
-                                        "--group", "--all-users", "--register", "--close-applications", "/?,"}),
+                                        "--group", "--all-users", "--register", "--close-applications", "--allow-downgrade", "/norestart,", "/?,"}),
               options);
     ASSERT_NE(kUsageLines.end(), blank + 1);
     EXPECT_EQ("EXIT CODES:", blank[1]);
@@ -114,7 +114,7 @@ TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions
     for (auto line = blank + 2; line != kUsageLines.end() - 1; ++line) codes.push_back(std::atoi(line->c_str()));
     EXPECT_EQ((std::vector<int>{ExitCode::Success, ExitCode::FileInUse, ExitCode::UserExit, ExitCode::Failure,
                                 ExitCode::NoPayload, ExitCode::AnotherRun, ExitCode::LogFailure,
-                                ExitCode::BadCommandLine}),
+                                ExitCode::NewerInstalled, ExitCode::BadCommandLine}),
               codes);
 }
 
@@ -172,6 +172,51 @@ TEST(CommandLine, ReadsTheDeploymentOptionsAndTheirFaults) {
     }
 }
 
+TEST(CommandLine, TheSwitchesDeploymentToolsAddAreAccepted) {
+    struct Case {
+        std::vector<std::string> args;
+        RunMode mode;
+        std::string log;
+        std::vector<std::string> notes;
+        size_t faults;
+    };
+    const Case cases[] = {
+        {{"/S", "/norestart"}, RunMode::Silent, "", {"Accepted /norestart: setup never restarts Windows"}, 0},
+        {{"/qn", "/NoRestart"}, RunMode::Silent, "", {"Accepted /NoRestart: setup never restarts Windows"}, 0},
+        {{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"},
+         RunMode::Silent,
+         "",
+         {"Accepted /SUPPRESSMSGBOXES: an unattended run shows no message box",
+          "Accepted /NORESTART: setup never restarts Windows"},
+         0},
+        // The log switches, as --log; a quoted /LOG="C:\l.log" arrives without its quotes.
+        {{"--silent", "/LOG=C:\\l.log"}, RunMode::Silent, "C:\\l.log", {}, 0},
+        {{"/qn", "/l*v", "C:\\l.log"}, RunMode::Silent, "C:\\l.log", {}, 0},
+        {{"/qn", "/L*V", "C:\\a b.log", "/norestart"}, RunMode::Silent, "C:\\a b.log",
+         {"Accepted /norestart: setup never restarts Windows"}, 0},
+        {{"/passive", "/log", "C:\\l.log"}, RunMode::Passive, "C:\\l.log", {}, 0},
+        {{"/qn", "/lv+", "C:\\l.log"}, RunMode::Silent, "C:\\l.log", {}, 0},
+        // Anything else stays refused; a log switch needs its file.
+        {{"/qn", "/LOG="}, RunMode::Silent, "", {}, 1},
+        {{"/qn", "/l*v"}, RunMode::Silent, "", {}, 1},
+        {{"/qn", "/l*v", "/norestart"}, RunMode::Silent, "/norestart", {}, 1},
+        {{"/qn", "/norestartx"}, RunMode::Silent, "", {}, 1},
+        {{"/qn", "/lz", "C:\\l.log"}, RunMode::Silent, "", {}, 2},
+        {{"/qn", "/forcerestart"}, RunMode::Silent, "", {}, 1},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "setup.exe");
+        const CommandLineOptions o = ReadOptions(args);
+        EXPECT_EQ(c.mode, o.mode) << shown;
+        EXPECT_EQ(c.log, o.logFile) << shown;
+        EXPECT_EQ(c.notes, o.notes) << shown;
+        EXPECT_EQ(c.faults, o.faults.size()) << shown;
+    }
+}
+
 TEST(CommandLine, SplitsSoThatQuotesOnlyGroup) {
     using Args = std::vector<std::string>;
     struct Case { const char* line; Args args; };
@@ -180,6 +225,7 @@ TEST(CommandLine, SplitsSoThatQuotesOnlyGroup) {
         {R"("C:\dist dir\setup.exe"  -h)", {"C:\\dist dir\\setup.exe", "-h"}},
         {R"(setup.exe C:\a\ b\\c)", {"setup.exe", "C:\\a\\", "b\\\\c"}},
         {R"(setup.exe --group "" x)", {"setup.exe", "--group", "", "x"}},
+        {R"(setup.exe /LOG="C:\a b.log")", {"setup.exe", "/LOG=C:\\a b.log"}},
         {R"(setup.exe a"b c"d	e)", {"setup.exe", "ab cd", "e"}},
         {"", {}},
     };

@@ -112,6 +112,41 @@ TEST(InstallRecord, CompactKeepsEachItemOnceInItsLastPlaceAndOnlyWhatExists) {
     EXPECT_FALSE(PathExists(t / ".install.rec.~tv")) << "the save's temporary is gone";
 }
 
+TEST(InstallRecord, KeepsTheVersionOfTheLastRunThroughAppendsRewritesAndDamage) {
+    TestFolder t;
+    const std::string a = t / "a.txt";
+    WriteText(a, "a");
+    {
+        InstallRecord r(t.path());
+        r.SetVersion("6.1.0"); // no record yet: written with the first items
+        EXPECT_FALSE(PathExists(r.FilePath()));
+        r.Add({Kind::File, a, ""});
+    }
+    EXPECT_EQ("6.1.0", InstallRecord(t.path()).Version());
+    EXPECT_EQ(0u, ReadText(t / InstallRecord::kFileName).find("Tempovar setup record 2\r\nW\t" + t.path() +
+                                                              "\r\nV\t6.1.0\r\n"));
+    {
+        InstallRecord r(t.path());
+        r.SetVersion("6.0.0"); // appended and sealed at once
+        EXPECT_EQ("6.0.0", InstallRecord(t.path()).Version());
+        EXPECT_EQ("", InstallRecord(t.path()).Damage());
+        r.Compact(); // rewritten whole: kept
+    }
+    EXPECT_EQ("6.0.0", InstallRecord(t.path()).Version());
+    // A version past the last seal is not the install's; one that is no
+    // version is a line that cannot be read.
+    const std::string whole = ReadText(t / InstallRecord::kFileName);
+    for (const char* added : {"V\t9.0.0\r\n", "V\t9.0 beta\r\nS\t00000000\r\n"}) {
+        WriteText(t / InstallRecord::kFileName, whole + added);
+        const InstallRecord r(t.path());
+        EXPECT_EQ("6.0.0", r.Version()) << added;
+        EXPECT_NE("", r.Damage()) << added;
+    }
+    // A record of a version that kept none.
+    WriteText(t / InstallRecord::kFileName, "Tempovar setup record 1\r\nF\t" + a + "\r\n");
+    EXPECT_EQ("", InstallRecord(t.path()).Version());
+}
+
 TEST(InstallRecord, NamesOnlyItsOwnFolderAndTheShortcutsSetupMakes) {
     TestFolder t;
     const std::string inst = t / "Apps\\Tempovar\\", desktop = t / "Desktop\\", group = t / "Menu\\Orvanne\\Tempovar\\";

@@ -17,7 +17,8 @@ protected:
     std::string Src(const std::string& n) const { return t / ("pac\\" + n); }
     std::string Dst(const std::string& n) const { return t / ("inst\\" + n); }
     void MakeInstallFolder() { CreateDirectoryA((t / "inst").c_str(), nullptr); }
-    static std::string Del(const std::string& p) { return "del \"" + p + "\""; }
+    static std::string Del(const std::string& p) { return "if exist \"" + p + "\" " + PlainDel(p); }
+    static std::string PlainDel(const std::string& p) { return "del \"" + p + "\""; }
     static std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
 
     TestFolder t;

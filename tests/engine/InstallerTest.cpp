@@ -40,7 +40,7 @@ TEST_F(InstallerFixture, InstallFileKeepNeverReplacesAnExistingFile) {
     WriteText(Dst("user.conf"), "mine");
     EXPECT_FALSE(inst.InstallFileKeep("user.conf"));
     EXPECT_EQ("mine", ReadText(Dst("user.conf")));
-    EXPECT_EQ((StringList{"Copying user.conf to " + Dst("user.conf") + " FAILED!"}), log);
+    EXPECT_EQ((StringList{"Copying user.conf to " + Dst("user.conf") + " kept: already there"}), log);
     EXPECT_EQ((StringList{"Skipped File: " + Dst("user.conf")}), inst.Skipped);
     EXPECT_TRUE(inst.Errors.empty());
     EXPECT_EQ((StringList{Del(Dst("user.conf"))}), inst.UninstallLines);
@@ -191,7 +191,7 @@ TEST_F(InstallerFixture, WriteUninstallerWithProgramGroup) {
     // cmd reads no line after the script is gone.
     StringList expected{"REM header", Del(t / "group\\UnInstall Tempovar.lnk"), Rmdir(t / "group\\"),
                         Rmdir(t / "g1\\"), Rmdir(t / "g2\\"),
-                        "cd /d \"%TEMP%\" & " + Del(Dst("uninstall.bat")) + " & " + Rmdir(Dst("")) + " & " +
+                        "cd /d \"%TEMP%\" & " + PlainDel(Dst("uninstall.bat")) + " & " + Rmdir(Dst("")) + " & " +
                             Rmdir(t / "i1\\") + " & goto 2>nul & cmd /c exit 0"};
     EXPECT_EQ(plat::StringList(expected), plat::LoadLinesFromFile(Dst("uninstall.bat")));
     EXPECT_EQ(ReadText(Dst("uninstall.bat")).find("\n"), ReadText(Dst("uninstall.bat")).find("\r\n") + 1);
@@ -219,10 +219,13 @@ TEST_F(InstallerFixture, WriteUninstallerIntoMissingFolderRaises) {
 
 TEST(UninstallLines, PathsCannotChangeTheCommand) {
     struct Case { const char* path; const char* del; };
-    for (auto c : {Case{"C:\\a b\\x.exe", "del \"C:\\a b\\x.exe\""},
-                   Case{"C:\\100% sure\\%PATH%.txt", "del \"C:\\100%% sure\\%%PATH%%.txt\""},
-                   Case{"C:\\a & b\\^x!.txt", "del \"C:\\a & b\\^x!.txt\""}})
-        EXPECT_EQ(c.del, UninstallDelLine(c.path).value_or("<none>")) << c.path;
+    for (auto c : {Case{"C:\\a b\\x.exe", "\"C:\\a b\\x.exe\""},
+                   Case{"C:\\100% sure\\%PATH%.txt", "\"C:\\100%% sure\\%%PATH%%.txt\""},
+                   Case{"C:\\a & b\\^x!.txt", "\"C:\\a & b\\^x!.txt\""}}) {
+        EXPECT_EQ("if exist " + std::string(c.del) + " del " + c.del, UninstallDelLine(c.path).value_or("<none>"))
+            << c.path;
+        EXPECT_EQ("del " + std::string(c.del), UninstallPlainDelLine(c.path).value_or("<none>")) << c.path;
+    }
     for (const char* bad : {"C:\\a\" & rd /s /q C:\\ & \".txt", "C:\\line\r\nbreak.txt", "C:\\tab\there"}) {
         EXPECT_FALSE(UninstallDelLine(bad).has_value()) << bad;
         EXPECT_FALSE(UninstallRmdirLine(bad).has_value()) << bad;
@@ -255,6 +258,7 @@ TEST(UninstallScript, ReadsBackThePathsItsLinesRemove) {
     };
     const Case cases[] = {
         {R"(del "C:\a b\Tempovar.lnk")", {{false, R"(C:\a b\Tempovar.lnk)"}}},
+        {R"(if exist "C:\a & b\x.exe" del "C:\a & b\x.exe")", {{false, R"(C:\a & b\x.exe)"}}},
         {R"(rmdir "C:\50%% off\")", {{true, R"(C:\50% off\)"}}},
         {R"(cd /d "%TEMP%" & del "C:\i\uninstall.bat" & rmdir "C:\i\" & rmdir "C:\p & q\" & goto 2>nul & cmd /c exit 0)",
          {{false, R"(C:\i\uninstall.bat)"}, {true, R"(C:\i\)"}, {true, R"(C:\p & q\)"}}},

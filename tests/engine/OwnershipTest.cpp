@@ -66,7 +66,9 @@ TEST(Ownership, AnotherInstallsShortcutIsTakenOverButNeverFromTheInstallThisIsAC
     Installs i;
     const std::string link = i.desktop + "Tempovar.lnk", inA = i.a + "tempovar.exe";
     InstallRecord(i.a).Add({Kind::Link, link, inA});
-    plat::SaveLinesToFile({"del \"" + link + "\""}, i.a + "uninstall.bat", plat::CodePage::Console);
+    // Its line in this version's form and in an earlier one's; another file's line stays.
+    plat::SaveLinesToFile({"if exist \"" + link + "\" del \"" + link + "\"", "del \"" + link + "\"", "del \"" + inA + "\""},
+                          i.a + "uninstall.bat", plat::CodePage::Console);
     Installs::Link(link, inA);
 
     // B a copy of A, A still there: A keeps it.
@@ -89,7 +91,7 @@ TEST(Ownership, AnotherInstallsShortcutIsTakenOverButNeverFromTheInstallThisIsAC
     EXPECT_TRUE(MayReplaceShortcut(other, link, inA, from));
     EXPECT_EQ(i.a, from);
     EXPECT_EQ(nullptr, InstallRecord(i.a, i.Bounds()).Find(Kind::Link, link));
-    EXPECT_EQ(std::vector<std::string>{}, plat::LoadLinesFromFile(i.a + "uninstall.bat"));
+    EXPECT_EQ(std::vector<std::string>{"del \"" + inA + "\""}, plat::LoadLinesFromFile(i.a + "uninstall.bat"));
     // One that leads nowhere readable is nobody's to replace.
     EXPECT_FALSE(MayReplaceShortcut(other, link, "", from));
 }

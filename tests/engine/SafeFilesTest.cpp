@@ -211,7 +211,7 @@ TEST(FileServices, FullPathAndWindowsFolder) {
 TEST(UninstallLines, WildcardsAndCharactersCmdCannotReadGiveNoLineButALogEntry) {
     for (const char* bad : {"C:\\data\\???.tvd", "C:\\a*\\x", "C:\\\x80uro\\x"})
         EXPECT_FALSE(UninstallDelLine(bad).has_value()) << bad;
-    EXPECT_EQ("del \"C:\\Caf\xe9\\x\"", UninstallDelLine("C:\\Caf\xe9\\x").value_or("<none>"));
+    EXPECT_EQ("del \"C:\\Caf\xe9\\x\"", UninstallPlainDelLine("C:\\Caf\xe9\\x").value_or("<none>"));
 
     TInstaller in("s\\", "d\\");
     StringList log;

@@ -12,21 +12,22 @@
 
 namespace runtest {
 
-inline std::string Del(const std::string& p) { return "del \"" + p + "\""; }
+inline std::string PlainDel(const std::string& p) { return "del \"" + p + "\""; }
+inline std::string Del(const std::string& p) { return "if exist \"" + p + "\" " + PlainDel(p); }
 inline std::string Rmdir(const std::string& p) { return "rmdir \"" + p + "\""; }
 // The script's last line: the record, the script, the install folder and
 // the parents installs made, on one line.
 inline std::string LastLine(const std::string& inst, const std::vector<std::string>& parents = {}) {
     std::string line =
-        "cd /d \"%TEMP%\" & " + Del(inst + "install.rec") + " & " + Del(inst + "uninstall.bat") + " & " + Rmdir(inst);
+        "cd /d \"%TEMP%\" & " + PlainDel(inst + "install.rec") + " & " + PlainDel(inst + "uninstall.bat") + " & " + Rmdir(inst);
     for (const auto& p : parents) line += " & " + Rmdir(p);
     return line + " & goto 2>nul & cmd /c exit 0";
 }
 
 // The lines that remove what a killed save of the run's own files leaves.
 inline std::vector<std::string> OwnTemporaryLines(const std::string& inst) {
-    return {Del(inst + ".uninstall.bat.~tv") + " 2>nul", Del(inst + ".install.log.~tv") + " 2>nul",
-            Del(inst + ".install.rec.~tv") + " 2>nul"};
+    return {PlainDel(inst + ".uninstall.bat.~tv") + " 2>nul", PlainDel(inst + ".install.log.~tv") + " 2>nul",
+            PlainDel(inst + ".install.rec.~tv") + " 2>nul"};
 }
 
 // The message part of a log line, after the time stamp.

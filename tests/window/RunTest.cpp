@@ -187,9 +187,9 @@ TEST_F(RunFixture, SecondInstallKeepsTheUsersData) {
     EXPECT_EQ("user settings", ReadText(inst + "data\\tempovar.conf"));
     StringList msgs = LogMessages();
     EXPECT_NE(msgs.end(), std::find(msgs.begin(), msgs.end(),
-                                    "Copying data\\data.dat to " + inst + "data\\data.dat FAILED!"));
+                                    "Copying data\\data.dat to " + inst + "data\\data.dat kept: already there"));
     EXPECT_NE(msgs.end(),
-              std::find(msgs.begin(), msgs.end(), "Copying tempovar.conf to " + inst + "tempovar.conf FAILED!"));
+              std::find(msgs.begin(), msgs.end(), "Copying tempovar.conf to " + inst + "tempovar.conf kept: already there"));
     EXPECT_EQ((StringList{"Skipped File: " + inst + "data\\data.dat", "Skipped File: " + inst + "tempovar.conf"}),
               f.Installer().Skipped);
 }
