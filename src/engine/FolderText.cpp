@@ -30,6 +30,21 @@ bool IsUsableName(const std::string& name) {
 
 } // namespace
 
+bool HasNameWindowsWouldCut(const std::string& given) {
+    // Blanks at the very end are no part of a name: a paste often brings one.
+    std::string text = given;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find_first_of("\\/", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string name = text.substr(at, end - at);
+        if (!name.empty() && name != "." && name != ".." && (name.back() == '.' || name.back() == ' ')) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 bool IsUsableFolderPath(const std::string& path) {
     std::string p = path;
     if (!p.empty() && p.back() == '\\') p.pop_back();

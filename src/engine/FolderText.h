@@ -13,3 +13,9 @@ std::string WithoutQuotes(const std::string& text);
 // a blank or a dot (Windows would drop it and make another folder), none a
 // device name such as NUL or COM1.
 bool IsUsableFolderPath(const std::string& path);
+
+// Whether a folder text as given (absolute or not) has a name ending in a
+// blank or a dot ("." and ".." aside): Windows drops that ending when it
+// makes the path absolute, and would name another folder. Blanks that end
+// the whole text are not counted (they go, as a pasted path's do).
+bool HasNameWindowsWouldCut(const std::string& text);

@@ -63,6 +63,12 @@ void Control::SetVisible(bool visible) {
     if (parent_ && align_ != Align::None) parent_->Realign();
 }
 
+void Control::SetEnabled(bool enabled) {
+    if (enabled == Enabled()) return;
+    EnableWindow(hwnd_, enabled);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 std::string WindowText(HWND h) {
     int n = GetWindowTextLengthA(h);
     std::string s(static_cast<size_t>(n) + 1, '\0');

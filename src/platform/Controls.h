@@ -47,6 +47,9 @@ public:
     // The control's own visibility, whatever its parents show.
     bool Visible() const;
     void SetVisible(bool visible);
+    // A disabled control is drawn so and takes no input.
+    bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+    void SetEnabled(bool enabled);
     std::string Text() const;
     void SetText(const std::string& text);
     void SetFocus();

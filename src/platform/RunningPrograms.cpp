@@ -34,6 +34,67 @@ bool Running(DWORD pid) {
     return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
+// The process's start-up block as Windows keeps it in the process: where its
+// parameters are, and in them its working folder and command line. Offsets
+// for a process of this program's width (a 32-bit program reads the 32-bit
+// block of a 32-bit process on 64-bit Windows too).
+struct StartupLayout {
+    size_t parameters; // in the process environment block
+    size_t folder;     // in the parameters: a UNICODE_STRING
+    size_t commandLine;
+};
+constexpr StartupLayout kLayout = sizeof(void*) == 8 ? StartupLayout{0x20, 0x38, 0x70} : StartupLayout{0x10, 0x24, 0x40};
+
+struct BasicInformation {
+    LONG exitStatus;
+    void* peb;
+    ULONG_PTR affinity;
+    LONG basePriority;
+    ULONG_PTR processId;
+    ULONG_PTR parentId;
+};
+
+bool ReadFrom(HANDLE process, const void* at, void* into, size_t size) {
+    SIZE_T n = 0;
+    return ReadProcessMemory(process, at, into, size, &n) && n == size;
+}
+
+// A UNICODE_STRING of the process: its length in bytes, then (aligned) its buffer.
+bool ReadUnicodeString(HANDLE process, const char* at, std::wstring& out) {
+    USHORT length = 0;
+    const void* buffer = nullptr;
+    if (!ReadFrom(process, at, &length, sizeof length) || !ReadFrom(process, at + sizeof(void*), &buffer, sizeof buffer))
+        return false;
+    if (length % 2 || !buffer) return false;
+    out.assign(length / 2, L'\0');
+    return length == 0 || ReadFrom(process, buffer, out.data(), length);
+}
+
+void ReadStartup(DWORD pid, RunningProgram& program) {
+    using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    FileHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    if (!query || !process) return;
+    // A process of the other width keeps another block: not read.
+    BOOL ownWow = FALSE, itsWow = FALSE;
+    IsWow64Process(GetCurrentProcess(), &ownWow);
+    if (!IsWow64Process(process.get(), &itsWow) || ownWow != itsWow) return;
+    BasicInformation info{};
+    if (query(process.get(), 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) < 0 || !info.peb) return;
+    const char* parameters = nullptr;
+    if (!ReadFrom(process.get(), static_cast<const char*>(info.peb) + kLayout.parameters, &parameters,
+                  sizeof parameters) ||
+        !parameters)
+        return;
+    std::wstring commandLine, folder;
+    if (ReadUnicodeString(process.get(), parameters + kLayout.commandLine, commandLine) &&
+        ReadUnicodeString(process.get(), parameters + kLayout.folder, folder) && !commandLine.empty()) {
+        program.commandLine = commandLine;
+        program.folder = folder;
+    }
+}
+
 // The Restart Manager's polite shutdown of whatever holds the files: the
 // programs get WM_QUERYENDSESSION and WM_CLOSE, in every session. Under an
 // implementation that cannot (Wine's), it does nothing and the windows of
@@ -72,7 +133,7 @@ bool Elevated() {
 
 // An elevated setup starts the user's program as the user's shell runs, not
 // with the administrator's rights it got from UAC.
-bool StartAsShell(const std::string& file, const std::string& folder) {
+bool StartAsShell(const std::wstring& file, std::wstring command, const std::wstring& folder) {
     DWORD pid = 0;
     HWND shell = GetShellWindow();
     if (!shell || !GetWindowThreadProcessId(shell, &pid) || !pid) return false;
@@ -87,12 +148,10 @@ bool StartAsShell(const std::string& file, const std::string& folder) {
                           nullptr, SecurityImpersonation, TokenPrimary, &primary))
         return false;
     FileHandle user(primary);
-    std::wstring command = L"\"" + Widen(file) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessWithTokenW(user.get(), 0, Widen(file).c_str(), command.data(), 0, nullptr, Widen(folder).c_str(),
-                                 &si, &pi))
+    if (!CreateProcessWithTokenW(user.get(), 0, file.c_str(), command.data(), 0, nullptr, folder.c_str(), &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -123,6 +182,7 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
         p.processId = entry.th32ProcessID;
         ProcessIdToSessionId(p.processId, &p.sessionId);
         p.file = *file;
+        ReadStartup(p.processId, p);
         found.push_back(p);
     }
     return found;
@@ -143,28 +203,37 @@ bool ClosePrograms(const std::vector<RunningProgram>& programs, const std::vecto
     }
 }
 
+bool StillRunning(const RunningProgram& program) { return Running(program.processId); }
+
 bool StartProgramAgain(const RunningProgram& program) {
-    const std::string folder = ExtractFolder(program.file);
-    std::string command = "\"" + program.file + "\"";
-    STARTUPINFOA si{};
+    // The program file is the install's, whatever the command line's first
+    // word says; the arguments and the folder are the ones it ran with (a
+    // folder gone since is its file's).
+    const std::wstring file = Widen(program.file);
+    std::wstring command = program.commandLine.empty() ? L"\"" + file + L"\"" : program.commandLine;
+    std::wstring folder = program.folder;
+    const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        folder = Widen(ExtractFolder(program.file));
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     DWORD ours = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &ours);
     BOOL started = FALSE;
     if (program.sessionId == ours) {
-        if (Elevated() && StartAsShell(program.file, folder)) return true;
-        started = CreateProcessA(program.file.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 folder.c_str(), &si, &pi);
+        if (Elevated() && StartAsShell(file, command, folder)) return true;
+        started = CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                                 &pi);
     } else {
         // Only the system account may start a program for another session's user.
         HANDLE token = nullptr;
         if (!WTSQueryUserToken(program.sessionId, &token)) return false;
         FileHandle user(token);
-        char desktop[] = "winsta0\\default";
+        wchar_t desktop[] = L"winsta0\\default";
         si.lpDesktop = desktop;
-        started = CreateProcessAsUserA(user.get(), program.file.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                       nullptr, folder.c_str(), &si, &pi);
+        started = CreateProcessAsUserW(user.get(), file.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       folder.c_str(), &si, &pi);
     }
     if (!started) return false;
     CloseHandle(pi.hThread);

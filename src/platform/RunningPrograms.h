@@ -12,6 +12,11 @@ struct RunningProgram {
     DWORD processId = 0;
     DWORD sessionId = 0; // the Windows session (the user's logon) it runs in
     std::string file;    // its program file, as the caller named it
+    // How it was started, read from the process while it ran; empty when it
+    // could not be read (it is then started with no arguments in its file's
+    // folder).
+    std::wstring commandLine;
+    std::wstring folder;
 };
 
 // The programs running from any of files (full paths; compared as Windows
@@ -26,9 +31,13 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
 bool ClosePrograms(const std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
                    const std::function<void()>& onWait);
 
-// Starts a closed program again in its own session, in its file's folder: as
-// this user in this session, else (a deployment tool running as the system)
-// as the user logged on to that session. False when it could not start.
+// Whether the program's process still runs.
+bool StillRunning(const RunningProgram& program);
+
+// Starts a closed program again in its own session, with the command line
+// and working folder it ran with: as this user in this session, else (a
+// deployment tool running as the system) as the user logged on to that
+// session. False when it could not start.
 bool StartProgramAgain(const RunningProgram& program);
 
 } // namespace plat

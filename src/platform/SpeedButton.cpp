@@ -19,7 +19,7 @@ SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick) {
 }
 
 void SpeedButton::Click() {
-    if (!IsWindowVisible(hwnd_) || !onClick_) return;
+    if (!IsWindowVisible(hwnd_) || !IsWindowEnabled(hwnd_) || !onClick_) return;
     // The edge of the event: a click may come from the message loop's
     // keyboard routing as well as from the window procedure.
     try {
@@ -49,17 +49,18 @@ void SpeedButton::Paint(HDC dc) {
     if (theme_) {
         // As the visual style draws a push button; the panel shows at its
         // rounded corners.
-        const int state = pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
+        const int state = !IsWindowEnabled(hwnd_) ? PBS_DISABLED : pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
         if (IsThemeBackgroundPartiallyTransparent(theme_, BP_PUSHBUTTON, state))
             DrawThemeParentBackground(hwnd_, dc, &r);
         DrawThemeBackground(theme_, dc, BP_PUSHBUTTON, state, &r, nullptr);
     } else {
-        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
+        DrawFrameControl(dc, &r, DFC_BUTTON,
+                         DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0) | (IsWindowEnabled(hwnd_) ? 0 : DFCS_INACTIVE));
         if (pressed_) OffsetRect(&r, 1, 1);
     }
     HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     std::string caption = Text();
     DrawTextA(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, old);

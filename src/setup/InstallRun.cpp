@@ -254,8 +254,13 @@ void InstallRun::CloseHolders(const PlannedPaths& planned) {
 }
 
 void InstallRun::StartClosedAgain() {
+    // One that did not close still runs: another copy would be one too many
+    // (and one more at each retry).
     for (const auto& p : closed_)
-        AddLog("Starting again: " + p.file + (plat::StartProgramAgain(p) ? "  OK" : "  FAILED"));
+        if (plat::StillRunning(p))
+            AddLog("Not starting again: " + p.file + " is still running");
+        else
+            AddLog("Starting again: " + p.file + (plat::StartProgramAgain(p) ? "  OK" : "  FAILED"));
     closed_.clear();
 }
 
@@ -323,6 +328,7 @@ RunResult InstallRun::Run() {
     in.Cancellable = true;
     OnExit uncancellable([&in] { in.Cancellable = false; });
     Begin();
+    if (auto refused = FolderTextsWindowsWouldCut(choices_)) return Refuse(*refused);
     ResolveTexts();
 
     // Checks before anything is changed.

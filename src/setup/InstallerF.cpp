@@ -27,6 +27,12 @@ const char* const kWelcomeText =
 
 namespace {
 
+// The welcome text of a passive run, which nobody is asked to start.
+const char* const kPassiveText =
+    "Welcome to the Tempovar Inatall/Migration Assistant.\r\n"
+    "This install runs by itself, with the settings it was started with: there is nothing to choose or press. "
+    "The window closes itself when the install is done.";
+
 const char kLayoutFolderText[] = "C:\\Program Files\\Orvanne Works\\Tempovar";
 const COLORREF kNavy = RGB(0, 0, 128);
 const COLORREF kWhite = RGB(255, 255, 255);
@@ -96,7 +102,13 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
         plat::App().ShowException(e);
     }
     if (options_.mode == RunMode::Passive && installer_ && !plat::App().Terminated()) {
-        // The run starts by itself once the window shows; the window takes no input.
+        // The run starts by itself once the window shows; the window takes
+        // no input, and its choices and buttons look it.
+        for (plat::Control* c : {static_cast<plat::Control*>(&cbStartWithWindows), static_cast<plat::Control*>(&cbDoDesktop),
+                                 static_cast<plat::Control*>(&sbGo), static_cast<plat::Control*>(&sbCancel),
+                                 static_cast<plat::Control*>(&sbAdvanced)})
+            c->SetEnabled(false);
+        lIntro.SetText(kPassiveText);
         EnableWindow(hwnd(), FALSE);
         PostMessageA(hwnd(), WM_START_PASSIVE_RUN, 0, 0);
     }

@@ -60,6 +60,17 @@ std::optional<Refusal> UnusableInstallFolderText(const std::string& installFolde
     return std::nullopt;
 }
 
+std::optional<Refusal> FolderTextsWindowsWouldCut(const RunChoices& choices) {
+    // "C:\r\abc." would become "C:\r\abc" once made absolute: another
+    // folder than the one written.
+    for (const std::string* text : {&choices.installFolder, &choices.groupFolder}) {
+        if (text == &choices.groupFolder && !choices.doProgramGroup) continue;
+        if (HasNameWindowsWouldCut(WithoutQuotes(*text)))
+            return Refusal{ExitCode::Failure, "Could not create " + AddTrailingSlash(WithoutQuotes(*text)), false};
+    }
+    return std::nullopt;
+}
+
 std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
         !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
@@ -189,8 +200,11 @@ std::vector<std::string> RunChecks::FilesNotOurs(const PlannedPaths& planned) co
     // their files are the install's.
     if (record_.Found() || IsInstall55(inst)) return {};
     std::vector<std::string> found;
+    // A file the run both moves and installs (tempovar.conf) is named once.
     for (const auto& f : planned.files)
-        if (plat::FileExists(inst + f.name)) found.push_back(inst + f.name);
+        if (plat::FileExists(inst + f.name) &&
+            std::none_of(found.begin(), found.end(), [&](const std::string& n) { return SamePath(n, inst + f.name); }))
+            found.push_back(inst + f.name);
     return found;
 }
 

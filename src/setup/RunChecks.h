@@ -48,6 +48,9 @@ struct Refusal {
 // The install folder's text, checked before its record is read: one
 // Windows cannot make as it stands is a folder that cannot be created.
 std::optional<Refusal> UnusableInstallFolderText(const std::string& installFolder);
+// The folder texts as given, before they are made absolute: a name ending
+// in a dot or a blank, which Windows would drop.
+std::optional<Refusal> FolderTextsWindowsWouldCut(const RunChoices& choices);
 
 // What a run that passed its checks goes ahead with.
 struct RunPlan {

@@ -79,7 +79,7 @@ while IFS='|' read -r option text why; do
     check_code "folder-text-$n" 1603 --sourcepath "$ROOT_W\\pac" "${args[@]}"
     tr -d '\r' <"$SHOTS/folder-text-$n.err" | grep -qxF -- "$why" ||
         fail "folder-text-$n ($option $text): standard error: $(cat "$SHOTS/folder-text-$n.err")"
-    [ ! -e "$(inst_u "text$n")" ] && [ ! -e "$ROOT_U/colon v6" ] && [ ! -e "$ROOT_U/menu" ] ||
+    [ ! -e "$(inst_u "text$n")" ] && [ ! -e "$ROOT_U/colon v6" ] && [ ! -e "$ROOT_U/menu" ] && [ ! -e "$ROOT_U/abc" ] ||
         fail "folder-text-$n ($option $text): a folder was made"
 done <<'CASES'
 --destination|C:\e2e-deploy\colon v6:beta|Could not create C:\e2e-deploy\colon v6:beta\ - Install Terminated!
@@ -92,6 +92,8 @@ done <<'CASES'
 --group|C:\e2e-deploy\menu:|Could not create C:\e2e-deploy\menu:\ - Install Terminated!
 --group|\\server|Could not create \\server\ - Install Terminated!
 --group|C:|Will not use this folder as the program group: C:\
+--destination|C:\e2e-deploy\abc.|Could not create C:\e2e-deploy\abc.\ - Install Terminated!
+--group|C:\e2e-deploy\menu.|Could not create C:\e2e-deploy\menu.\ - Install Terminated!
 CASES
 check_code partial-payload 1603 --sourcepath "$ROOT_W\\partial" --destination "$(inst_w partial-inst)"
 [ "$(messages "$(inst_u partial-inst)/install.log" | tail -1)" = "Finished Install" ] || fail "partial-payload: did not finish"
@@ -157,6 +159,10 @@ cd - >/dev/null
 [ -f "$(inst_u fromcwd)/tempovar.exe" ] || fail "empty-sourcepath: nothing installed"
 
 # Tempovar running from the install folder: 32, and no installed file changes.
+# Its copies are counted by the Windows path Wine's processes carry.
+RUNNING='e2e-deploy.silent.tempovar\.exe'
+tempovar_count() { pgrep -fc "$RUNNING" || true; }
+tempovar_gone() { for _ in $(seq 100); do [ "$(tempovar_count)" = 0 ] && return 0; sleep 0.2; done; return 1; }
 (cd "$(inst_u silent)" && rm -f started.txt && exec "$WINE" "$(inst_w silent)tempovar.exe" --wait) </dev/null >/dev/null 2>&1 &
 pids+=($!)
 wait_file "$(inst_u silent)/started.txt" 60 || fail "the installed tempovar.exe did not start"
@@ -193,10 +199,37 @@ wait_file "$(inst_u silent)/started.txt" 60 || fail "close-apps: Tempovar was no
 check_code in-use-again 32 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)"
 rm "$(inst_u silent)/keep-running"
 "$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
-for _ in $(seq 100); do [ -z "$(pgrep -f 'tempovar.exe' || true)" ] && break; sleep 0.2; done
+tempovar_gone || fail "Tempovar did not end: $(pgrep -fa "$RUNNING")"
+# Started again as it ran: with its arguments, in its working folder.
+WORK_U="$ROOT_U/work"
+mkdir -p "$WORK_U"
+(cd "$WORK_U" && exec "$WINE" "$(inst_w silent)tempovar.exe" --wait --profile "a b") </dev/null >/dev/null 2>&1 &
+pids+=($!)
+wait_file "$WORK_U/arguments.txt" 60 || fail "the stand-in did not start in $WORK_U"
+mv "$WORK_U/arguments.txt" "$SHOTS/arguments-first.txt"
+check_code close-args 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)" --close-applications
+wait_file "$WORK_U/arguments.txt" 60 || fail "close-args: not started again in its working folder"
+cmp -s "$SHOTS/arguments-first.txt" "$WORK_U/arguments.txt" ||
+    fail "close-args: started again with '$(cat "$WORK_U/arguments.txt")', ran with '$(cat "$SHOTS/arguments-first.txt")'"
+"$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
+tempovar_gone || fail "close-args: Tempovar did not end: $(pgrep -fa "$RUNNING")"
+# One that ignores the request: each try ends 32 after its wait and starts
+# nothing, so the retries deployment tools make leave the one copy.
+(cd "$WORK_U" && exec "$WINE" "$(inst_w silent)tempovar.exe" --wait --ignore-close) </dev/null >/dev/null 2>&1 &
+pids+=($!)
+wait_file "$WORK_U/arguments.txt" 60 || fail "the hanging stand-in did not start"
+for try in 1 2; do
+    check_code "hung-$try" 32 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)" --close-applications
+    grep -qF "Not starting again: $(inst_w silent)tempovar.exe is still running" "$SHOTS/hung-$try.out" ||
+        fail "hung-$try: the log: $(grep -E "Closing|Starting again|Still" "$SHOTS/hung-$try.out")"
+    [ "$(tempovar_count)" = 1 ] || fail "after try $try: $(pgrep -fa "$RUNNING"); of all: $(pgrep -fa tempovar)"
+done
+echo "copies of Tempovar running after two tries: $(tempovar_count)"
+"$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
+tempovar_gone || fail "the hanging stand-in did not end"
 uninstall_silent uninstall-after
 [ "$RC" = 0 ] || fail "uninstall once Tempovar ended: exit $RC: $(tail -3 "$SHOTS/uninstall-after.out")"
-left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt ! -name closed.txt 2>/dev/null || true)
+left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt ! -name closed.txt ! -name arguments.txt 2>/dev/null || true)
 [ -z "$left" ] || fail "uninstall once Tempovar ended left: $(head -5 <<<"$left")"
 
 # A second run while a long one is under way: 1618, and the first still succeeds.

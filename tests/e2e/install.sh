@@ -101,9 +101,9 @@ snapshot >"$SHOTS/after.txt"
 added=$(comm -13 "$SHOTS/before.txt" "$SHOTS/after.txt")
 removed=$(comm -23 "$SHOTS/before.txt" "$SHOTS/after.txt")
 [ -z "$removed" ] || fail "uninstall removed what it did not make: $removed"
-# Left by design: the file the stand-in program wrote, and with it the
+# Left by design: the files the stand-in program wrote, and with them the
 # install folder.
-unexpected=$(grep -vxF -e "${INST_U%/}" -e "$INST_U/started.txt" <<<"$added" || true)
+unexpected=$(grep -vxF -e "${INST_U%/}" -e "$INST_U/started.txt" -e "$INST_U/arguments.txt" <<<"$added" || true)
 [ -z "$unexpected" ] || fail "left behind by uninstall.bat: $unexpected"
 [ -f "$ROOT_U/outside.txt" ] || fail "uninstall removed a file it did not make"
 echo "install: ok"

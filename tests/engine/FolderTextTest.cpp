@@ -39,6 +39,20 @@ TEST(FolderText, UsableFolderPaths) {
     for (const auto& c : cases) EXPECT_EQ(c.usable, IsUsableFolderPath(c.path)) << c.path;
 }
 
+TEST(FolderText, ANameWindowsWouldCutIsFoundAsGivenRelativeOrNot) {
+    struct Case {
+        const char* text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"C:\\r\\abc.", true},  {"C:\\r\\abc.\\", true}, {"C:\\r\\abc \\x", true}, {"inst.", true},
+        {"C:/r/abc./x", true},   {"C:\\r\\abc", false},   {"..\\inst", false},       {".\\inst\\", false},
+        {"C:\\r\\.\\abc", false}, {"C:\\r\\a.b", false},   {"C:\\", false},            {"", false},
+        {"C:\\r\\abc  ", false}, {"C:\\r\\abc. ", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.cut, HasNameWindowsWouldCut(c.text)) << c.text;
+}
+
 TEST(FolderText, QuotesOfAPastedPathComeOff) {
     EXPECT_EQ("C:\\Apps\\Tempovar", WithoutQuotes("\"C:\\Apps\\Tempovar\""));
     EXPECT_EQ("C:\\Apps\\Tempovar", WithoutQuotes("C:\\Apps\\Tempovar"));

@@ -92,6 +92,7 @@ TEST_F(RunFixture, FilesTempovarDidNotInstallAreReplacedOnlyWhenTheUserSaysSo) {
     WriteText(inst + "Readme.txt", "the user's own notes");
     CreateDirectoryA((inst + "sounds").c_str(), nullptr);
     WriteText(inst + "sounds\\sounds.dat", "the user's sounds");
+    WriteText(inst + "tempovar.conf", "the user's settings"); // moved and installed: named once
     TFSetup& f = OpenForRun();
     std::string asked;
     f.confirmReplace = [&](const std::string& folder, const std::string& names) {
@@ -101,6 +102,8 @@ TEST_F(RunFixture, FilesTempovarDidNotInstallAreReplacedOnlyWhenTheUserSaysSo) {
     f.sbGo.Click();
     EXPECT_NE(std::string::npos, asked.find(inst + "Readme.txt")) << asked;
     EXPECT_NE(std::string::npos, asked.find(inst + "sounds\\sounds.dat")) << asked;
+    const size_t conf = asked.find(inst + "tempovar.conf");
+    EXPECT_TRUE(conf != std::string::npos && asked.find(inst + "tempovar.conf", conf + 1) == std::string::npos) << asked;
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ(0u, errors[0].find("Will not replace files that Tempovar did not install: ")) << errors[0];
     EXPECT_EQ("the user's own notes", ReadText(inst + "Readme.txt"));
@@ -312,8 +315,19 @@ TEST_F(RunFixture, DeploymentOptionsShowInTheWindow) {
 }
 
 TEST_F(RunFixture, APassiveRunStartsByItselfTakesNoInputAndClosesTheWindow) {
-    TFSetup& f = Open({"--passive", "--sourcepath", pac, "--destination", inst, "--group", group, "--no-desktop",
-                       "--no-startup"});
+    // As it opens, before the run it has asked for: nothing looks as if it
+    // could be chosen or pressed, and the text says why.
+    form = std::make_unique<TFSetup>(std::vector<std::string>{"setup.exe", "--passive", "--sourcepath", pac,
+                                                              "--destination", inst, "--group", group, "--no-desktop",
+                                                              "--no-startup"});
+    TFSetup& f = *form;
+    for (const plat::Control* c : std::initializer_list<const plat::Control*>{
+             &f.cbStartWithWindows, &f.cbDoDesktop, &f.sbGo, &f.sbCancel, &f.sbAdvanced})
+        EXPECT_FALSE(c->Enabled()) << c->Text();
+    EXPECT_NE(std::string::npos, f.lIntro.Text().find("This install runs by itself")) << f.lIntro.Text();
+    EXPECT_EQ(std::string::npos, f.lIntro.Text().find("click Go")) << f.lIntro.Text();
+    f.Show();
+    Pump();
     EXPECT_FALSE(IsWindowEnabled(f.hwnd()) && IsWindow(f.hwnd())) << "no input while it runs";
     for (int i = 0; i < 100 && IsWindow(f.hwnd()); ++i) {
         Pump();
@@ -362,6 +376,7 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
         {"\"" + t / "Tempovar v6:beta\"", "Could not create " + t / "Tempovar v6:beta\\", false},
         {t / "Tempovar \\v6", "Could not create " + t / "Tempovar \\v6\\", false}, // Windows would drop the blank
         {t / "a?b", "Could not create " + t / "a?b\\", false},
+        {t / "abc.", "Could not create " + t / "abc.\\", false}, // not abc, where Windows would take it
         {"\\\\server", "Could not create \\\\server\\", false},
         {"C:", "Will not install into the root of a drive: C:\\", false},
         {"\\\\?\\C:", "Will not install into the root of a drive: C:\\", false},
@@ -382,7 +397,7 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
         EXPECT_EQ(c.box ? StringList{c.why + "."} : StringList{}, errors) << c.text;
         EXPECT_EQ(State::Initial, f.CurrentState()) << c.text;
         EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << c.text;
-        for (const char* made : {"inst", "Tempovar v6", "Tempovar", "Tempovar ", "Menu v6", "Menu", "a"})
+        for (const char* made : {"inst", "Tempovar v6", "Tempovar", "Tempovar ", "Menu v6", "Menu", "a", "abc"})
             EXPECT_FALSE(PathExists(t / made)) << c.text << ": made " << made;
         EXPECT_FALSE(PathExists(group)) << c.text;
         errors.clear();
