@@ -49,7 +49,7 @@ public:
     void SetVisible(bool visible);
     // A disabled control is drawn so and takes no input.
     bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
-    void SetEnabled(bool enabled);
+    virtual void SetEnabled(bool enabled);
     std::string Text() const;
     void SetText(const std::string& text);
     void SetFocus();
@@ -164,6 +164,7 @@ struct SpeedButtonArgs {
     Bounds bounds;
     std::string caption;    // "&" marks the mnemonic letter
     std::function<void()> onClick;
+    std::string accessibleName; // what a screen reader says; empty: the caption
 };
 
 // A push button: a click leaves the focus where it is; Tab reaches it, and
@@ -183,7 +184,9 @@ protected:
 private:
     void Paint(HDC dc);
     void SetHot(bool hot);
+    bool PointerOver() const;
     std::function<void()> onClick_;
+    std::string accessibleName_;
     HFONT font_ = nullptr;
     HANDLE theme_ = nullptr; // the visual style's button, when one is active
     bool pressed_ = false;
@@ -276,6 +279,7 @@ public:
     // How many lines of text the view has room for.
     int VisibleLines() const;
     StringList Lines() const;
+    void SetReadOnly(bool readOnly);
 };
 
 struct FormArgs {

@@ -1,5 +1,7 @@
 #include "Dpi.h"
 
+#include <algorithm>
+
 #include "Handles.h"
 
 namespace plat {
@@ -40,6 +42,26 @@ int SystemMetricForDpi(int index, int dpi) {
     // The system's metrics are those of its own dpi.
     WindowDC dc(nullptr);
     return MulDiv(GetSystemMetrics(index), dpi, GetDeviceCaps(dc.get(), LOGPIXELSY));
+}
+
+RECT PlaceInWorkArea(SIZE window, const RECT& work) {
+    const auto place = [](LONG size, LONG from, LONG to) {
+        const LONG centred = from + (to - from - size) / 2;
+        return std::max(from, std::min(centred, to - size));
+    };
+    const LONG x = place(window.cx, work.left, work.right), y = place(window.cy, work.top, work.bottom);
+    return {x, y, x + window.cx, y + window.cy};
+}
+
+int FittingDpi(int dpi, const RECT& work, const std::function<SIZE(int)>& frameAt) {
+    const auto fits = [&](int d) {
+        const SIZE s = frameAt(d);
+        return s.cx <= work.right - work.left && s.cy <= work.bottom - work.top;
+    };
+    if (dpi <= kDesignDpi || fits(dpi)) return dpi;
+    for (int step : {168, 144, 120})
+        if (step < dpi && fits(step)) return step;
+    return kDesignDpi;
 }
 
 } // namespace plat

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
 // Sent when the window's monitor or its scaling changes (Windows 8.1 and later).
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -23,5 +25,14 @@ int WindowDpi(HWND h);
 SIZE FrameSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);
 // A system metric (SM_CXICON, ...) at a dpi.
 int SystemMetricForDpi(int index, int dpi);
+
+// Where a window of that size goes in a monitor's work area (the screen
+// without the taskbar): centred, and moved inside where it would cross an
+// edge; one larger than the area keeps its top-left corner in it.
+RECT PlaceInWorkArea(SIZE window, const RECT& work);
+// The scaling a window is drawn at on a monitor of that dpi: the dpi
+// itself where its frame (frameAt(dpi)) fits the work area, else the largest
+// of the usual steps below it (120, 144, 168 dpi; 96 at least) that fits.
+int FittingDpi(int dpi, const RECT& work, const std::function<SIZE(int)>& frameAt);
 
 } // namespace plat

@@ -1,5 +1,7 @@
 #include "FolderField.h"
 
+#include "Accessible.h"
+
 #include "Application.h"
 #include "FileSystem.h"
 #include "Handles.h"
@@ -59,9 +61,11 @@ FolderField::FolderField(const FolderFieldArgs& a) {
                             0, hwnd_, nullptr, App().Instance(), nullptr);
     if (!edit_) throw PlatformError("Cannot create a folder field");
     SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // Its label lies in another window: a screen reader is told the name.
+    if (!a.name.empty()) SetAccessibleTraits(edit_, {.name = [name = a.name] { return name; }});
     Attach(hwnd_, a.parent, Align::None, a.bounds);
     // Placed beside the text by Realign.
-    button_ = std::make_unique<SpeedButton>(SpeedButtonArgs{this, {}, "...", [this] { Browse(); }});
+    button_ = std::make_unique<SpeedButton>(SpeedButtonArgs{this, {}, "...", [this] { Browse(); }, a.browseName});
     Realign();
     if (Form* f = a.parent->OwnerForm())
         f->AddKeyHandler([this](const MSG& m) {
@@ -105,6 +109,12 @@ void FolderField::Realign() {
     const int button = Scale(kButtonWidth);
     MoveWindow(edit_, 0, 0, r.right - button, r.bottom, TRUE);
     if (button_) MoveWindow(button_->hwnd(), r.right - button, 0, button, r.bottom, TRUE);
+}
+
+void FolderField::SetEnabled(bool enabled) {
+    Control::SetEnabled(enabled);
+    EnableWindow(edit_, enabled);
+    button_->SetEnabled(enabled);
 }
 
 void FolderField::Browse() {

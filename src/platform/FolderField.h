@@ -21,6 +21,8 @@ struct FolderFieldArgs {
     Container* parent = nullptr;
     Bounds bounds;
     std::string text;
+    std::string name;       // the field's, as its label reads ("Tempovar Location")
+    std::string browseName; // the browse button's ("Browse for the Tempovar location...")
 };
 
 // A one-line text field with a browse button beside it; Alt+Down works like
@@ -36,6 +38,8 @@ public:
     HWND EditHwnd() const { return edit_; }
     HWND ButtonHwnd() const { return button_ ? button_->hwnd() : nullptr; }
     void Browse();
+    // The field and its button, drawn as they act.
+    void SetEnabled(bool enabled) override;
     // The picker in use; tests replace it.
     std::function<std::optional<std::string>(HWND, const std::string&)> picker = PickFolder;
 

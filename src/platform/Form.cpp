@@ -103,11 +103,20 @@ Form::~Form() {
 void Form::Show() {
     if (!shownOnce_) {
         shownOnce_ = true;
-        RECT r;
-        GetWindowRect(hwnd_, &r);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2,
-                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        // On the monitor it opens on, clear of the taskbar; where its
+        // scaling makes it larger than that, at the largest step that fits.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoA(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const auto frameAt = [this](int dpi) {
+            return FrameSizeForClient(ScaleToDpi(args_.clientWidth, dpi), ScaleToDpi(args_.clientHeight, dpi),
+                                      kFormStyle, kFormExStyle, dpi);
+        };
+        const int fitting = FittingDpi(dpi_, monitor.rcWork, frameAt);
+        if (fitting != dpi_) ChangeDpi(fitting);
+        const SIZE size = frameAt(dpi_);
+        const RECT placed = PlaceInWorkArea(size, monitor.rcWork);
+        SetWindowPos(hwnd_, nullptr, placed.left, placed.top, size.cx, size.cy, SWP_NOZORDER);
     }
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);

@@ -66,4 +66,6 @@ int Memo::VisibleLines() const {
 
 StringList Memo::Lines() const { return SplitLines(Text()); }
 
+void Memo::SetReadOnly(bool readOnly) { SendMessageA(hwnd_, EM_SETREADONLY, readOnly, 0); }
+
 } // namespace plat

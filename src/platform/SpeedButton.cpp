@@ -1,16 +1,18 @@
 #include "Controls.h"
 #include "ControlHelpers.h"
-#include "ButtonAccessible.h"
+#include "Accessible.h"
 
 #include "Application.h"
 
+#include <oleacc.h>
 #include <uxtheme.h>
 #include <vsstyle.h>
+#include <vssym32.h>
 #include <windowsx.h>
 
 namespace plat {
 
-SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick) {
+SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick), accessibleName_(a.accessibleName) {
     CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, a.parent->hwnd(),
                   ScaleToDpi(a.bounds, a.parent->Dpi()), a.caption});
     Attach(hwnd_, a.parent, Align::None, a.bounds);
@@ -60,7 +62,14 @@ void SpeedButton::Paint(HDC dc) {
     }
     HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    // The visual style's own text colour (light on a dark style), else the system's.
+    COLORREF text = GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    if (theme_) {
+        const int state = !IsWindowEnabled(hwnd_) ? PBS_DISABLED : pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
+        COLORREF themed;
+        if (SUCCEEDED(GetThemeColor(theme_, BP_PUSHBUTTON, state, TMT_TEXTCOLOR, &themed))) text = themed;
+    }
+    SetTextColor(dc, text);
     std::string caption = Text();
     DrawTextA(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, old);
@@ -114,11 +123,30 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
-    case WM_GETOBJECT:
+    case WM_GETOBJECT: {
         // Screen readers ask what the window is: a push button, named by its
-        // caption, as Windows' own button class answers.
-        if (const LRESULT r = AnswerButtonObject(hwnd_, wp, lp, [this] { Click(); })) return r;
+        // caption without the "&", as Windows' own button class answers.
+        AccessibleTraits traits;
+        traits.role = ROLE_SYSTEM_PUSHBUTTON;
+        traits.pushButton = true;
+        traits.name = [this] {
+            if (!accessibleName_.empty()) return accessibleName_;
+            const std::string text = Text();
+            std::string shown;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '&' && ++i >= text.size()) break;
+                shown += text[i];
+            }
+            return shown;
+        };
+        if (const LRESULT r = AnswerAccessibleObject(hwnd_, wp, lp, traits)) return r;
         break;
+    }
+    case BM_CLICK: // a screen reader's press, posted
+        Click();
+        return 0;
+    case BM_GETSTATE:
+        return (pressed_ ? BST_PUSHED : 0) | (GetFocus() == hwnd_ ? BST_FOCUS : 0);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         // No SetFocus: the focus stays where the user left it.
@@ -127,7 +155,9 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd_, nullptr, TRUE);
         return 0;
     case WM_MOUSEMOVE:
-        if (!hot_) SetHot(true);
+        // Hot only under the pointer: a window shown or moved under a still
+        // pointer may be told of a move that did not happen.
+        if (!hot_ && PointerOver()) SetHot(true);
         if (tracking_) {
             RECT r;
             GetClientRect(hwnd_, &r);
@@ -154,6 +184,11 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return Default(msg, wp, lp);
+}
+
+bool SpeedButton::PointerOver() const {
+    POINT p;
+    return GetCursorPos(&p) && WindowFromPoint(p) == hwnd_;
 }
 
 void SpeedButton::SetHot(bool hot) {

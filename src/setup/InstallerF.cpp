@@ -2,6 +2,7 @@
 
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
+#include "../platform/Accessible.h"
 #include "../platform/Application.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
@@ -47,8 +48,8 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
               .lowered = true, .fitContent = true}),
       Image1({.parent = &pTitle, .align = Align::Top, .bounds = {0, 0, 200, 167}, .bitmapId = IDB_TITLE}),
       lIntro({.parent = &pControlArea, .bounds = {224, 8, 370, 104}, .text = kWelcomeText, .wordWrap = true}),
-      sbRunAndClose({&pControlArea, {256, 112, 145, 22}, "Run Tempovar and Quit", [this] { sbRunAndCloseClick(); }}),
-      sbClose({&pControlArea, {432, 112, 97, 22}, "Just Quit", [this] { sbCloseClick(); }}),
+      sbRunAndClose({&pControlArea, {256, 112, 145, 22}, "&Run Tempovar and Quit", [this] { sbRunAndCloseClick(); }}),
+      sbClose({&pControlArea, {432, 112, 97, 22}, "&Just Quit", [this] { sbCloseClick(); }}),
       // 16 high, not 17: clear of the box below it, also when scaled.
       cbStartWithWindows({&pControlArea, {225, 122, 296, 16}, "Start Tempovar automatically when Windows starts", true}),
       cbDoDesktop({&pControlArea, {225, 138, 256, 17}, "Create a shortcut to Tempovar on your desktop", true}),
@@ -59,15 +60,22 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
       Panel2({.parent = &pAdvanced, .align = Align::Top, .bounds = {0, 0, 611, 16}, .caption = "Advanced Options",
               .color = kNavy, .textColor = kWhite, .header = true}),
       Label1({.parent = &pAdvanced, .bounds = {10, 28, 0, 0}, .text = "Tempovar Location:"}),
-      eInstallPath({&pAdvanced, {112, 24, 491, 21}, kLayoutFolderText}),
+      eInstallPath({&pAdvanced, {112, 24, 491, 21}, kLayoutFolderText, "Tempovar Location",
+                    "Browse for the Tempovar location..."}),
       cbDoProgramGroup({&pAdvanced, {11, 51, 169, 17}, "Create/Update Program Group", true}),
-      eProgramGroup({&pAdvanced, {180, 49, 423, 21}, kLayoutFolderText}),
+      eProgramGroup({&pAdvanced, {180, 49, 423, 21}, kLayoutFolderText, "Program Group",
+                     "Browse for the program group folder..."}),
       Panel1({.parent = this, .align = Align::Top, .bounds = {0, 264, 611, 16}, .caption = "Log", .color = kNavy,
               .textColor = kWhite, .header = true}),
       mLog({.parent = this, .align = Align::Client}),
       args_(args),
       options_(ReadOptions(args)),
       timeSeparator_(plat::LocaleTimeSeparator()) {
+    // What a screen reader says of the texts that have no label of their
+    // own, and of the welcome or completion text: sentences, not lines run
+    // together.
+    plat::SetAccessibleTraits(mLog.hwnd(), {.name = [] { return std::string("Log"); }});
+    plat::SetAccessibleTraits(lIntro.hwnd(), {.name = [this] { return plat::AsSentences(lIntro.Text()); }});
     cbDoDesktop.SetChecked(!options_.noDesktop);
     cbStartWithWindows.SetChecked(!options_.noStartup);
     cbDoProgramGroup.SetChecked(!options_.noGroup);
@@ -174,6 +182,8 @@ void TFSetup::sbCloseClick() { Close(); }
 void TFSetup::sbAdvancedClick() {
     sbAdvanced.SetVisible(false);
     pAdvanced.SetVisible(true);
+    // Where the user goes on: the panel that opened, not back to the top.
+    ::SetFocus(eInstallPath.EditHwnd());
 }
 
 void TFSetup::sbRunAndCloseClick() {
@@ -221,15 +231,33 @@ void TFSetup::WatchForCancel() {
         } else if (mouse) {
             if (m.message == WM_LBUTTONUP && m.hwnd == sbCancel.hwnd()) RequestCancel();
         } else if (frameMouse) {
-            // The close box tracks the click itself, then sends WM_CLOSE.
-            if (m.message == WM_NCLBUTTONDOWN && m.wParam == HTCLOSE) DispatchMessageA(&m);
-        } else if (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) != SC_CLOSE) {
-            // No moving, sizing or menus while the run holds the window.
+            // The close box tracks the click itself, then sends WM_CLOSE;
+            // the caption moves the window (the copies go on meanwhile).
+            if (m.message == WM_NCLBUTTONDOWN && (m.wParam == HTCLOSE || m.wParam == HTCAPTION)) DispatchMessageA(&m);
+        } else if (m.message == WM_SYSCOMMAND && !RunAllows(m.wParam & 0xFFF0)) {
+            // No sizing or menus while the run holds the window.
         } else {
             DispatchMessageA(&m);
         }
         if (!activeRun_ || installer_->CancelRequested) break;
     }
+}
+
+bool TFSetup::RunAllows(WPARAM command) {
+    // Moved, minimised and restored as ever; closing asks to cancel.
+    return command == SC_CLOSE || command == SC_MOVE || command == SC_MINIMIZE || command == SC_RESTORE;
+}
+
+void TFSetup::EnableChoices(bool enabled) {
+    const std::initializer_list<plat::Control*> choices{&sbGo,           &sbAdvanced,      &cbStartWithWindows,
+                                                       &cbDoDesktop,    &cbDoProgramGroup, &eInstallPath,
+                                                       &eProgramGroup};
+    // The focus leaves a control that is about to take no input: to
+    // Cancel, which still acts, and the keys a reader or user presses reach it.
+    if (!enabled)
+        for (plat::Control* c : choices)
+            if (c->HasFocus()) sbCancel.SetFocus();
+    for (plat::Control* c : choices) c->SetEnabled(enabled);
 }
 
 void TFSetup::RequestCancel() {
@@ -399,14 +427,19 @@ void TFSetup::sbGoClick() {
         AnswerSentMessages();
         WatchForCancel();
     };
-    // The window answers what is sent to it but takes no input while it runs.
+    // The window answers what is sent to it but takes no input while it
+    // runs, and shows so: only Cancel (and the close keys) act.
     struct Busy {
         TFSetup& f;
-        explicit Busy(TFSetup& form) : f(form) { f.SetBusy(true); }
+        explicit Busy(TFSetup& form) : f(form) {
+            f.SetBusy(true);
+            f.EnableChoices(false);
+        }
         ~Busy() {
             f.activeRun_ = nullptr;
             f.installer_->OnWait = nullptr;
             f.SetBusy(false);
+            if (f.options_.mode == RunMode::Window) f.EnableChoices(true);
         }
     } busy(*this);
     activeRun_ = &run;
@@ -457,4 +490,8 @@ void TFSetup::ShowCompleted(const std::string& message) {
         b->MoveTo(b->Layout().x, below);
         b->SetVisible(true);
     }
+    // The log is the user's record of the run now: read, not typed into.
+    // The focus goes where the user goes on.
+    mLog.SetReadOnly(true);
+    sbRunAndClose.SetFocus();
 }

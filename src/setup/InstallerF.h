@@ -91,6 +91,10 @@ private:
     // (Alt+C, Cancel, Alt+F4, the close box) ask whether to cancel.
     void WatchForCancel();
     void RequestCancel();
+    // Whether a run lets a window command through (WM_SYSCOMMAND).
+    static bool RunAllows(WPARAM command);
+    // The choices and the buttons that start something, on or off.
+    void EnableChoices(bool enabled);
     void ShowWholeLog(const InstallRun& run);
     void FillLogViewPart();
     void StopLogViewFill();

@@ -118,8 +118,9 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
         if (foreign.size() > 3) names += " and " + std::to_string(foreign.size() - 3) + " more";
         // The user's No ends the run as a cancel does.
         if (!args_.confirmReplace || !args_.confirmReplace(in_.InstallPath, names))
+            // The user's own No needs no box telling him what he chose.
             return Refusal{args_.confirmReplace ? ExitCode::UserExit : ExitCode::Failure,
-                           "Will not replace files that Tempovar did not install: " + names, true};
+                           "Will not replace files that Tempovar did not install: " + names, !args_.confirmReplace};
         if (args_.log) args_.log("Replacing files that Tempovar did not install, as the user agreed: " + names);
     }
     if (auto refusal = LogReplacesAPlannedFile(plan.log, planned)) return refusal;

@@ -159,9 +159,10 @@ cd - >/dev/null
 [ -f "$(inst_u fromcwd)/tempovar.exe" ] || fail "empty-sourcepath: nothing installed"
 
 # Tempovar running from the install folder: 32, and no installed file changes.
-# Its copies are counted by the Windows path Wine's processes carry.
+# Its copies are counted by the Windows path Wine's processes carry (not
+# Wine's own launcher, start.exe, which names it too under WoW64).
 RUNNING='e2e-deploy.silent.tempovar\.exe'
-tempovar_count() { pgrep -fc "$RUNNING" || true; }
+tempovar_count() { pgrep -fa "$RUNNING" | grep -vc ' start\.exe ' || true; }
 tempovar_gone() { for _ in $(seq 100); do [ "$(tempovar_count)" = 0 ] && return 0; sleep 0.2; done; return 1; }
 (cd "$(inst_u silent)" && rm -f started.txt && exec "$WINE" "$(inst_w silent)tempovar.exe" --wait) </dev/null >/dev/null 2>&1 &
 pids+=($!)

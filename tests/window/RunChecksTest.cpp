@@ -104,8 +104,11 @@ TEST_F(RunFixture, FilesTempovarDidNotInstallAreReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_NE(std::string::npos, asked.find(inst + "sounds\\sounds.dat")) << asked;
     const size_t conf = asked.find(inst + "tempovar.conf");
     EXPECT_TRUE(conf != std::string::npos && asked.find(inst + "tempovar.conf", conf + 1) == std::string::npos) << asked;
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_EQ(0u, errors[0].find("Will not replace files that Tempovar did not install: ")) << errors[0];
+    EXPECT_EQ(StringList{}, errors) << "the user's own No needs no error box";
+    const StringList refused = LogMessages();
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const std::string& m) {
+        return m.rfind("Will not replace files that Tempovar did not install: ", 0) == 0;
+    }));
     EXPECT_EQ("the user's own notes", ReadText(inst + "Readme.txt"));
     EXPECT_EQ("the user's sounds", ReadText(inst + "sounds\\sounds.dat"));
     EXPECT_FALSE(PathExists(inst + "tempovar.exe"));

@@ -1,5 +1,7 @@
 #include "RunFixture.h"
 
+#include <oleacc.h>
+
 #include "engine/OrvFiles.h"
 #include "engine/OrvString.h"
 #include "platform/FileSystem.h"
@@ -443,7 +445,7 @@ TEST_F(RunFixture, OnceTheCopiesAreDoneACloseRequestAsksNothingAndTheRunFinishes
     EXPECT_EQ("Finished Install", msgs.back());
 }
 
-TEST_F(RunFixture, TabToGoAndEnterInstalls) {
+TEST_F(RunFixture, TabToGoAndEnterInstallsThenTheFocusIsOnTheFirstEndButtonAndTheLogIsRead) {
     TFSetup& f = OpenForRun();
     for (int i = 0; i < 10 && GetFocus() != f.sbGo.hwnd(); ++i) Key(VK_TAB, false);
     ASSERT_EQ(f.sbGo.hwnd(), GetFocus()) << "Tab never reached Go";
@@ -451,4 +453,90 @@ TEST_F(RunFixture, TabToGoAndEnterInstalls) {
     ASSERT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(State::Completed, f.CurrentState());
     EXPECT_TRUE(PathExists(inst + "tempovar.exe"));
+    EXPECT_EQ(f.sbRunAndClose.hwnd(), GetFocus());
+    // The log is the record of the run: Enter and letters typed into it change nothing.
+    const std::string log = f.mLog.Text();
+    f.mLog.SetFocus();
+    for (WPARAM k : {WPARAM(VK_RETURN), WPARAM(VK_RETURN), WPARAM('X')}) {
+        SendMessageA(f.mLog.hwnd(), WM_KEYDOWN, k, 0);
+        SendMessageA(f.mLog.hwnd(), WM_CHAR, k == VK_RETURN ? '\r' : 'x', 0);
+    }
+    EXPECT_EQ(log, f.mLog.Text());
+    // The end buttons have access keys of their own.
+    EXPECT_EQ('R', f.sbRunAndClose.Mnemonic());
+    EXPECT_EQ('J', f.sbClose.Mnemonic());
+}
+
+TEST_F(RunFixture, AScreenReadersPressOfGoReturnsAtOnceAndTheRunFollows) {
+    TFSetup& f = OpenForRun();
+    IAccessible* go = nullptr;
+    ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(f.sbGo.hwnd(), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                     reinterpret_cast<void**>(&go))) && go);
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(SUCCEEDED(go->accDoDefaultAction(self)));
+    const DWORD took = GetTickCount() - start;
+    go->Release();
+    EXPECT_FALSE(PathExists(inst + "install.log")) << "the run ran inside the reader's call (" << took << " ms)";
+    EXPECT_EQ(State::Initial, f.CurrentState());
+    Pump();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_TRUE(PathExists(inst + "install.log"));
+}
+
+namespace {
+
+// What the window looked like while a run held it, seen from a timer the
+// run's own message handling dispatches.
+struct DuringRun {
+    HWND window = nullptr;
+    const TFSetup* form = nullptr;
+    int ticks = 0;
+    bool choicesOff = true, cancelOn = true, minimised = false, restored = false;
+};
+DuringRun* seen = nullptr;
+
+void CALLBACK LookDuringRun(HWND, UINT, UINT_PTR id, DWORD) {
+    DuringRun& s = *seen;
+    ++s.ticks;
+    const TFSetup& f = *s.form;
+    for (const plat::Control* c : std::initializer_list<const plat::Control*>{
+             &f.sbGo, &f.sbAdvanced, &f.cbStartWithWindows, &f.cbDoDesktop, &f.cbDoProgramGroup, &f.eInstallPath})
+        s.choicesOff = s.choicesOff && !c->Enabled();
+    s.cancelOn = s.cancelOn && f.sbCancel.Enabled();
+    if (!s.minimised && IsIconic(s.window)) {
+        s.minimised = true;
+        PostMessageA(s.window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    } else if (s.minimised && !IsIconic(s.window)) {
+        s.restored = true;
+        KillTimer(nullptr, id);
+    }
+}
+
+} // namespace
+
+TEST_F(RunFixture, DuringARunTheWindowMinimisesAndRestoresAndShowsThatOnlyCancelActs) {
+    AddPayloadFiles("map\\tile%04d.map", 1500);
+    TFSetup& f = OpenForRun();
+    DuringRun during;
+    during.window = f.hwnd();
+    during.form = &f;
+    seen = &during;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, LookDuringRun);
+    PostMessageA(f.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    f.sbGo.Click();
+    KillTimer(nullptr, timer);
+    seen = nullptr;
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    ASSERT_GT(during.ticks, 0) << "the run ended before a look";
+    EXPECT_TRUE(during.choicesOff) << "a choice looked available during the run";
+    EXPECT_TRUE(during.cancelOn) << "Cancel looked unavailable during the run";
+    EXPECT_TRUE(during.minimised) << "the minimise request was dropped";
+    EXPECT_TRUE(during.restored) << "the restore request was dropped";
+    EXPECT_FALSE(IsIconic(f.hwnd()));
 }

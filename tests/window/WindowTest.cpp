@@ -62,8 +62,8 @@ TEST_F(WindowFixture, InitialLayoutFollowsTheDesign) {
         {"pTitle", f.pTitle.hwnd(), ctl, 6, 6, 204, 177, nullptr, true},
         {"Image1", f.Image1.hwnd(), f.pTitle.hwnd(), 2, 2, 200, 167, nullptr, true},
         {"lIntro", f.lIntro.hwnd(), ctl, 224, 8, 370, -1, kWelcomeText, true},
-        {"sbRunAndClose", f.sbRunAndClose.hwnd(), ctl, 256, 112, 145, 22, "Run Tempovar and Quit", false},
-        {"sbClose", f.sbClose.hwnd(), ctl, 432, 112, 97, 22, "Just Quit", false},
+        {"sbRunAndClose", f.sbRunAndClose.hwnd(), ctl, 256, 112, 145, 22, "&Run Tempovar and Quit", false},
+        {"sbClose", f.sbClose.hwnd(), ctl, 432, 112, 97, 22, "&Just Quit", false},
         {"cbStartWithWindows", f.cbStartWithWindows.hwnd(), ctl, 225, 122, 296, 16,
          "Start Tempovar automatically when Windows starts", true},
         {"cbDoDesktop", f.cbDoDesktop.hwnd(), ctl, 225, 138, 256, 17, "Create a shortcut to Tempovar on your desktop",
@@ -157,54 +157,120 @@ TEST_F(WindowFixture, TabReachesEveryVisibleControlInOrderWithTheButtonsLast) {
         return seen;
     };
     EXPECT_EQ("Desktop box, log, Go, Cancel, Advanced Options, Startup box", walk(6));
-    // The panel opened: its fields and their buttons join in; the Advanced
-    // Options button, hidden now, is passed over.
+    // The panel opened, with the focus in its first field: its fields and
+    // their buttons join in; the Advanced Options button, hidden now, is
+    // passed over.
     f.sbAdvanced.Click();
-    EXPECT_EQ("Desktop box, log, group field, group ..., group box, folder field, folder ..., Go, Cancel, "
-              "Startup box, Desktop box",
+    EXPECT_EQ(f.eInstallPath.EditHwnd(), GetFocus());
+    EXPECT_EQ("folder ..., Go, Cancel, Startup box, Desktop box, log, group field, group ..., group box, "
+              "folder field, folder ...",
               walk(11));
 }
 
-TEST_F(WindowFixture, ScreenReadersFindEachButtonByRoleAndNameAndCanPressIt) {
-    TFSetup& f = Open();
-    auto object = [](HWND hwnd) {
-        IAccessible* acc = nullptr;
-        return SUCCEEDED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                    reinterpret_cast<void**>(&acc)))
-                   ? acc
-                   : nullptr;
-    };
+namespace {
+
+IAccessible* AccessibleOf(HWND hwnd) {
+    IAccessible* acc = nullptr;
+    return SUCCEEDED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                reinterpret_cast<void**>(&acc)))
+               ? acc
+               : nullptr;
+}
+
+VARIANT Self() {
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
-    // Its default action presses it: Advanced Options opens the panel.
-    IAccessible* advanced = object(f.sbAdvanced.hwnd());
+    return self;
+}
+
+struct Heard {
+    long role = -1;
+    std::string name;
+    long state = 0;
+};
+
+// What a screen reader learns of a window.
+Heard Hear(HWND hwnd) {
+    Heard h;
+    IAccessible* acc = AccessibleOf(hwnd);
+    if (!acc) return h;
+    VARIANT v;
+    VariantInit(&v);
+    if (SUCCEEDED(acc->get_accRole(Self(), &v)) && v.vt == VT_I4) h.role = v.lVal;
+    BSTR text = nullptr;
+    if (SUCCEEDED(acc->get_accName(Self(), &text)) && text) {
+        for (const wchar_t* c = text; *c; ++c) h.name += static_cast<char>(*c);
+        SysFreeString(text);
+    }
+    VariantInit(&v);
+    if (SUCCEEDED(acc->get_accState(Self(), &v)) && v.vt == VT_I4) h.state = v.lVal;
+    acc->Release();
+    return h;
+}
+
+} // namespace
+
+TEST_F(WindowFixture, ScreenReadersHearEachControlByRoleNameAndStateAndPressWithoutWaiting) {
+    TFSetup& f = Open();
+    // The press is posted: the reader's call returns before Advanced
+    // Options opens, which it does once the window reads its messages.
+    IAccessible* advanced = AccessibleOf(f.sbAdvanced.hwnd());
     ASSERT_TRUE(advanced);
+    VARIANT self = Self();
     EXPECT_TRUE(SUCCEEDED(advanced->accDoDefaultAction(self)));
     advanced->Release();
+    EXPECT_EQ(State::Initial, f.CurrentState()) << "pressed inside the reader's call";
+    Pump();
     EXPECT_EQ(State::Advanced, f.CurrentState());
-    const std::vector<std::pair<HWND, std::string>> buttons{{f.sbGo.hwnd(), "Go"},
-                                                           {f.sbCancel.hwnd(), "Cancel"},
-                                                           {f.eInstallPath.ButtonHwnd(), "..."}};
-    for (const auto& [hwnd, name] : buttons) {
-        IAccessible* acc = nullptr;
-        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                         reinterpret_cast<void**>(&acc))) && acc)
-            << name;
-        VARIANT role;
-        VariantInit(&role);
-        EXPECT_TRUE(SUCCEEDED(acc->get_accRole(self, &role))) << name;
-        EXPECT_EQ(VT_I4, role.vt) << name;
-        EXPECT_EQ(ROLE_SYSTEM_PUSHBUTTON, role.lVal) << name << ": role " << role.lVal;
-        BSTR text = nullptr;
-        EXPECT_TRUE(SUCCEEDED(acc->get_accName(self, &text)) && text) << name;
-        std::string got;
-        for (const wchar_t* c = text; c && *c; ++c) got += static_cast<char>(*c);
-        EXPECT_EQ(name, got);
-        SysFreeString(text);
-        acc->Release();
+    struct Case {
+        HWND hwnd;
+        long role;
+        std::string name;
+    };
+    const Case cases[] = {
+        {f.sbGo.hwnd(), ROLE_SYSTEM_PUSHBUTTON, "Go"},
+        {f.sbCancel.hwnd(), ROLE_SYSTEM_PUSHBUTTON, "Cancel"},
+        {f.sbRunAndClose.hwnd(), ROLE_SYSTEM_PUSHBUTTON, "Run Tempovar and Quit"},
+        {f.eInstallPath.EditHwnd(), ROLE_SYSTEM_TEXT, "Tempovar Location"},
+        {f.eInstallPath.ButtonHwnd(), ROLE_SYSTEM_PUSHBUTTON, "Browse for the Tempovar location..."},
+        {f.eProgramGroup.EditHwnd(), ROLE_SYSTEM_TEXT, "Program Group"},
+        {f.eProgramGroup.ButtonHwnd(), ROLE_SYSTEM_PUSHBUTTON, "Browse for the program group folder..."},
+        {f.mLog.hwnd(), ROLE_SYSTEM_TEXT, "Log"},
+    };
+    for (const auto& c : cases) {
+        const Heard h = Hear(c.hwnd);
+        EXPECT_EQ(c.role, h.role) << c.name;
+        EXPECT_EQ(c.name, h.name);
     }
+    // The welcome text as sentences, not lines run together.
+    EXPECT_EQ(0u, Hear(f.lIntro.hwnd()).name.find("Welcome to the Tempovar Inatall/Migration Assistant. Most Users "))
+        << Hear(f.lIntro.hwnd()).name;
+    // States as the system's own buttons report them.
+    EXPECT_TRUE(Hear(f.sbRunAndClose.hwnd()).state & STATE_SYSTEM_INVISIBLE) << "hidden until the run ends";
+    EXPECT_FALSE(Hear(f.sbGo.hwnd()).state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_PRESSED));
+    f.sbGo.SetEnabled(false);
+    EXPECT_TRUE(Hear(f.sbGo.hwnd()).state & STATE_SYSTEM_UNAVAILABLE);
+    f.sbGo.SetEnabled(true);
+    SendMessageA(f.sbCancel.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    EXPECT_TRUE(Hear(f.sbCancel.hwnd()).state & STATE_SYSTEM_PRESSED) << "held down";
+    SendMessageA(f.sbCancel.hwnd(), WM_CAPTURECHANGED, 0, 0);
+    EXPECT_FALSE(Hear(f.sbCancel.hwnd()).state & STATE_SYSTEM_PRESSED);
+    // A field of the hidden panel reads as hidden too.
+    form.reset();
+    TFSetup& g = Open();
+    EXPECT_TRUE(Hear(g.eInstallPath.EditHwnd()).state & STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(Hear(g.eInstallPath.ButtonHwnd()).state & STATE_SYSTEM_INVISIBLE);
+}
+
+TEST_F(WindowFixture, AdvancedOptionsTakesTheFocusIntoThePanelItOpens) {
+    TFSetup& f = Open();
+    for (int i = 0; i < 10 && GetFocus() != f.sbAdvanced.hwnd(); ++i) Key(VK_TAB, false);
+    ASSERT_EQ(f.sbAdvanced.hwnd(), GetFocus()) << "Tab never reached Advanced Options";
+    Key(VK_SPACE, false);
+    EXPECT_EQ(State::Advanced, f.CurrentState());
+    EXPECT_EQ(f.eInstallPath.EditHwnd(), GetFocus());
 }
 
 TEST_F(WindowFixture, EscapeDoesWhatCancelDoes) {
@@ -226,7 +292,7 @@ TEST_F(WindowFixture, MnemonicsClickWithAltOrFromACheckBox) {
     f.cbDoDesktop.SetFocus();
     EXPECT_TRUE(Key('A', false));
     EXPECT_EQ(State::Advanced, f.CurrentState());
-    EXPECT_EQ(f.cbDoDesktop.hwnd(), GetFocus()) << "speed buttons never take the focus";
+    EXPECT_EQ(f.eInstallPath.EditHwnd(), GetFocus()) << "the focus goes into the panel that opened";
     // A hidden button does not react; Enter on a box does nothing, nor Esc
     // with Cancel hidden.
     f.sbCancel.SetVisible(false);

@@ -1,7 +1,9 @@
-#include "ButtonAccessible.h"
+#include "Accessible.h"
 
+#include <commctrl.h>
 #include <oleacc.h>
 
+#include <cstring>
 #include <string>
 
 #include "TextFile.h"
@@ -17,11 +19,11 @@ BSTR Bstr(const std::string& text) {
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 
-// Forwards everything to the system's object but what makes it a button.
-class ButtonObject : public IAccessible {
+// Forwards everything to the system's object but what the traits change.
+class WrappedObject : public IAccessible {
 public:
-    ButtonObject(HWND button, IAccessible* inner, std::function<void()> press)
-        : button_(button), inner_(inner), press_(std::move(press)) {}
+    WrappedObject(HWND window, IAccessible* inner, AccessibleTraits traits)
+        : window_(window), inner_(inner), traits_(std::move(traits)) {}
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -54,42 +56,51 @@ public:
         return inner_->Invoke(d, r, l, f, p, v, e, a);
     }
 
-    // IAccessible: what makes it a button.
+    // IAccessible: what the traits change.
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
-        if (!IsSelf(id)) return inner_->get_accRole(id, role);
+        if (!IsSelf(id) || !traits_.role) return inner_->get_accRole(id, role);
         if (!role) return E_POINTER;
         VariantInit(role);
         role->vt = VT_I4;
-        role->lVal = ROLE_SYSTEM_PUSHBUTTON;
+        role->lVal = traits_.role;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) override {
-        if (!IsSelf(id)) return inner_->get_accName(id, name);
+        if (!IsSelf(id) || !traits_.name) return inner_->get_accName(id, name);
         if (!name) return E_POINTER;
-        char text[256] = {};
-        GetWindowTextA(button_, text, sizeof text);
-        std::string shown;
-        for (const char* c = text; *c; ++c) {
-            if (*c == '&') {
-                if (c[1] != '&') continue;
-                ++c;
-            }
-            shown += *c;
-        }
-        *name = Bstr(shown);
+        *name = Bstr(traits_.name());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
+        if (!IsSelf(id)) return inner_->get_accState(id, state);
+        if (!state) return E_POINTER;
+        VARIANT got;
+        VariantInit(&got);
+        long bits = SUCCEEDED(inner_->get_accState(id, &got)) && got.vt == VT_I4 ? got.lVal : 0;
+        VariantClear(&got);
+        // As the system tells of its own controls: a parent's hiding hides
+        // it, a disabled one is unavailable, a button held down pressed.
+        bits &= ~(STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_PRESSED);
+        if (!IsWindowVisible(window_)) bits |= STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN;
+        if (!IsWindowEnabled(window_)) bits |= STATE_SYSTEM_UNAVAILABLE;
+        if (traits_.pushButton && (SendMessageA(window_, BM_GETSTATE, 0, 0) & BST_PUSHED)) bits |= STATE_SYSTEM_PRESSED;
+        VariantInit(state);
+        state->vt = VT_I4;
+        state->lVal = bits;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) override {
-        if (!IsSelf(id)) return inner_->get_accDefaultAction(id, action);
+        if (!IsSelf(id) || !traits_.pushButton) return inner_->get_accDefaultAction(id, action);
         if (!action) return E_POINTER;
         *action = Bstr("Press");
         return *action ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
-        if (!IsSelf(id)) return inner_->accDoDefaultAction(id);
-        if (!IsWindowVisible(button_) || !IsWindowEnabled(button_)) return E_FAIL;
-        if (press_) press_();
-        return S_OK;
+        if (!IsSelf(id) || !traits_.pushButton) return inner_->accDoDefaultAction(id);
+        if (!IsWindowVisible(window_) || !IsWindowEnabled(window_)) return E_FAIL;
+        // Posted: whatever the press starts (a whole install) runs after
+        // the reader's call has returned.
+        return PostMessageA(window_, BM_CLICK, 0, 0) ? S_OK : E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* keys) override {
         return inner_->get_accKeyboardShortcut(id, keys);
@@ -103,7 +114,6 @@ public:
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* d) override {
         return inner_->get_accDescription(id, d);
     }
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* s) override { return inner_->get_accState(id, s); }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* h) override { return inner_->get_accHelp(id, h); }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* f, VARIANT id, LONG* t) override {
         return inner_->get_accHelpTopic(f, id, t);
@@ -122,26 +132,78 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT id, BSTR v) override { return inner_->put_accValue(id, v); }
 
 private:
-    virtual ~ButtonObject() { inner_->Release(); }
+    virtual ~WrappedObject() { inner_->Release(); }
 
     LONG refs_ = 1;
-    HWND button_;
+    HWND window_;
     IAccessible* inner_;
-    std::function<void()> press_;
+    AccessibleTraits traits_;
 };
+
+const UINT_PTR kTraitsSubclass = 0x7456; // one subclass of ours per window
+const char kTraitsProperty[] = "TvAccessibleTraits";
+
+LRESULT CALLBACK TraitsSubclass(HWND window, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    auto* traits = static_cast<AccessibleTraits*>(GetPropA(window, kTraitsProperty));
+    if (msg == WM_GETOBJECT && traits)
+        if (const LRESULT r = AnswerAccessibleObject(window, wp, lp, *traits)) return r;
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, TraitsSubclass, kTraitsSubclass);
+        RemovePropA(window, kTraitsProperty);
+        delete traits;
+    }
+    return DefSubclassProc(window, msg, wp, lp);
+}
 
 } // namespace
 
-LRESULT AnswerButtonObject(HWND button, WPARAM wp, LPARAM lp, std::function<void()> press) {
+LRESULT AnswerAccessibleObject(HWND window, WPARAM wp, LPARAM lp, const AccessibleTraits& traits) {
     if (static_cast<LONG>(lp) != OBJID_CLIENT) return 0;
     IAccessible* inner = nullptr;
-    if (FAILED(CreateStdAccessibleObject(button, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&inner))) ||
+    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&inner))) ||
         !inner)
         return 0;
-    auto* object = new ButtonObject(button, inner, std::move(press));
+    auto* object = new WrappedObject(window, inner, traits);
     const LRESULT r = LresultFromObject(IID_IAccessible, wp, static_cast<IAccessible*>(object));
     object->Release(); // LresultFromObject holds its own reference
     return r;
+}
+
+void SetAccessibleTraits(HWND window, AccessibleTraits traits) {
+    if (auto* kept = static_cast<AccessibleTraits*>(GetPropA(window, kTraitsProperty))) {
+        *kept = std::move(traits);
+        return;
+    }
+    auto* kept = new AccessibleTraits(std::move(traits));
+    if (!SetPropA(window, kTraitsProperty, kept)) {
+        delete kept;
+        return;
+    }
+    if (!SetWindowSubclass(window, TraitsSubclass, kTraitsSubclass, 0)) delete static_cast<AccessibleTraits*>(RemovePropA(window, kTraitsProperty));
+}
+
+std::string AsSentences(const std::string& text) {
+    std::string out, line;
+    auto endLine = [&] {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) {
+            line.clear();
+            return;
+        }
+        if (!out.empty()) out += ' ';
+        out += line.substr(start);
+        if (!std::strchr(".:!?", out.back())) out += '.';
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\r' || c == '\n')
+            endLine();
+        else
+            line += c;
+    }
+    endLine();
+    return out;
 }
 
 } // namespace plat
