@@ -184,6 +184,7 @@ void SetAccessibleTraits(HWND window, AccessibleTraits traits) {
 
 std::string AsSentences(const std::string& text) {
     std::string out, line;
+    bool continued = false; // the last line was a path broken after a backslash
     auto endLine = [&] {
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
         const size_t start = line.find_first_not_of(" \t");
@@ -191,9 +192,10 @@ std::string AsSentences(const std::string& text) {
             line.clear();
             return;
         }
-        if (!out.empty()) out += ' ';
+        if (!out.empty() && !continued) out += ' ';
         out += line.substr(start);
-        if (!std::strchr(".:!?", out.back())) out += '.';
+        continued = out.back() == '\\';
+        if (!continued && !std::strchr(".:!?", out.back())) out += '.';
         line.clear();
     };
     for (char c : text) {

@@ -26,7 +26,8 @@ LRESULT AnswerAccessibleObject(HWND window, WPARAM wp, LPARAM lp, const Accessib
 // WM_GETOBJECT with traits from now on, for as long as the window lives.
 void SetAccessibleTraits(HWND window, AccessibleTraits traits);
 
-// Text drawn on several lines as a reader says it: each line a sentence.
+// Text drawn on several lines as a reader says it: each line a sentence,
+// but a line ending in a backslash (a path broken there) goes on unbroken.
 std::string AsSentences(const std::string& text);
 
 } // namespace plat

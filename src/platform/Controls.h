@@ -18,6 +18,10 @@ std::string WindowText(HWND h);
 // The size text takes in a window's own font: wrapped at wrapWidth when that
 // is above 0, else on one line; format adds DT_NOPREFIX and the like.
 SIZE TextExtent(HWND h, const std::string& text, int wrapWidth, UINT format);
+// Text as a word-wrapped label shows it in maxWidth pixels: a word wider
+// than that (a path without blanks), which Windows' wrap would cut, is
+// broken after the last backslash that fits, line by line.
+std::string BreakLongPaths(const std::string& text, int maxWidth, const std::function<int(const std::string&)>& width);
 
 enum class Align { None, Top, Left, Client };
 
@@ -219,6 +223,7 @@ struct LabelArgs {
 class Label : public Control {
 public:
     explicit Label(const LabelArgs& a);
+    // Shown with long paths broken at backslashes where it wraps.
     void SetCaption(const std::string& text);
 
 protected:
@@ -227,6 +232,7 @@ protected:
 private:
     void AutoSize();
     bool wordWrap_;
+    std::string caption_; // as given, before long paths are broken
 };
 
 struct ImageArgs {

@@ -129,9 +129,10 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         AccessibleTraits traits;
         traits.role = ROLE_SYSTEM_PUSHBUTTON;
         traits.pushButton = true;
-        traits.name = [this] {
-            if (!accessibleName_.empty()) return accessibleName_;
-            const std::string text = Text();
+        // By value: a reader may keep the object after the button is gone.
+        traits.name = [window = hwnd_, name = accessibleName_] {
+            if (!name.empty()) return name;
+            const std::string text = WindowText(window);
             std::string shown;
             for (size_t i = 0; i < text.size(); ++i) {
                 if (text[i] == '&' && ++i >= text.size()) break;

@@ -75,7 +75,8 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     // own, and of the welcome or completion text: sentences, not lines run
     // together.
     plat::SetAccessibleTraits(mLog.hwnd(), {.name = [] { return std::string("Log"); }});
-    plat::SetAccessibleTraits(lIntro.hwnd(), {.name = [this] { return plat::AsSentences(lIntro.Text()); }});
+    plat::SetAccessibleTraits(lIntro.hwnd(),
+                              {.name = [h = lIntro.hwnd()] { return plat::AsSentences(plat::WindowText(h)); }});
     cbDoDesktop.SetChecked(!options_.noDesktop);
     cbStartWithWindows.SetChecked(!options_.noStartup);
     cbDoProgramGroup.SetChecked(!options_.noGroup);
@@ -116,7 +117,7 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
                                  static_cast<plat::Control*>(&sbGo), static_cast<plat::Control*>(&sbCancel),
                                  static_cast<plat::Control*>(&sbAdvanced)})
             c->SetEnabled(false);
-        lIntro.SetText(kPassiveText);
+        lIntro.SetCaption(kPassiveText);
         EnableWindow(hwnd(), FALSE);
         PostMessageA(hwnd(), WM_START_PASSIVE_RUN, 0, 0);
     }

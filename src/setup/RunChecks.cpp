@@ -157,6 +157,7 @@ std::optional<std::string> RunChecks::NewerInstalled() const {
         where = plat::ReadRegistryString(AppsEntryRoot(choices_.allUsers), kAppsEntryKey, "InstallLocation");
     }
     if (!newer()) return std::nullopt;
+    if (where.empty()) where = "this machine (its Apps & features entry)";
     return "Tempovar " + installed + " is installed in " + where + ": this setup would replace it with the older " +
            kProductVersion + ". Nothing was changed; to install " + kProductVersion +
            " anyway, run setup with --allow-downgrade";

@@ -2,6 +2,7 @@
 
 #include "TestFolder.h"
 #include "platform/Accessible.h"
+#include "platform/Controls.h"
 #include "platform/Dpi.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -179,6 +180,24 @@ TEST(Accessible, LinesAreReadAsSentences) {
         {"One.\r\n\r\n  Two  \nThree?", "One. Two. Three?"},
         {"", ""},
         {"\r\n", ""},
+        {"Log in:\rC:\\deep\\path\\\r\nmore\\install.log", "Log in: C:\\deep\\path\\more\\install.log."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.heard, plat::AsSentences(c.text)) << c.text;
+}
+
+TEST(LabelText, APathWiderThanTheLabelBreaksAfterABackslashThatFits) {
+    // One pixel per character, ten to a line.
+    const auto width = [](const std::string& s) { return static_cast<int>(s.size()); };
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"short\rC:\\a\\b", "short\rC:\\a\\b"},
+        {"in:\rC:\\abcd\\efgh\\ijkl\\x.log", "in:\rC:\\abcd\\\r\nefgh\\ijkl\\\r\nx.log"},
+        {"see C:\\abcdefgh\\ij now", "see C:\\\r\nabcdefgh\\\r\nij now"},
+        {"C:\\abcdefghijklmn", "C:\\\r\nabcdefghijklmn"}, // no backslash fits further: Windows wraps the rest
+        {"words that wrap by themselves", "words that wrap by themselves"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, plat::BreakLongPaths(c.text, 10, width)) << c.text;
 }

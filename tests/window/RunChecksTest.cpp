@@ -3,6 +3,7 @@
 #include "RunFixture.h"
 
 #include "engine/InstallRecord.h"
+#include "platform/Accessible.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "setup/InstallRun.h"
@@ -581,4 +582,29 @@ TEST_F(RunFixture, LongFolderTextsAndMessagesFitTheWindow) {
     EXPECT_LE(text.bottom, run.top) << g.lIntro.Text();
     EXPECT_EQ(run.top, quit.top);
     EXPECT_LE(run.bottom, area.bottom);
+}
+
+TEST_F(RunFixture, ALongPathWithoutBlanksInTheCompletionTextBreaksAtBackslashesAndIsReadWhole) {
+    std::string deep = t / "d";
+    while (deep.size() < 150) deep += "\\folder_without_blanks";
+    inst = deep + "\\";
+    TFSetup& f = OpenForRun();
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(State::Completed, f.CurrentState());
+    // Every line fits the label: none is left for Windows' word wrap to cut.
+    RECT label;
+    GetClientRect(f.lIntro.hwnd(), &label);
+    std::vector<std::string> lines(1);
+    for (char c : f.lIntro.Text()) {
+        if (c == '\r' || c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    for (const auto& line : lines)
+        EXPECT_LE(plat::TextExtent(f.lIntro.hwnd(), line, 0, DT_NOPREFIX | DT_SINGLELINE).cx, label.right) << line;
+    EXPECT_EQ(std::string::npos, f.lIntro.Text().find(inst + "install.log")) << "the path was not broken";
+    // A screen reader hears the path whole.
+    EXPECT_NE(std::string::npos, plat::AsSentences(f.lIntro.Text()).find(inst + "install.log"));
 }
