@@ -113,9 +113,8 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     if (options_.mode == RunMode::Passive && installer_ && !plat::App().Terminated()) {
         // The run starts by itself once the window shows; the window takes
         // no input, and its choices and buttons look it.
-        for (plat::Control* c : {static_cast<plat::Control*>(&cbStartWithWindows), static_cast<plat::Control*>(&cbDoDesktop),
-                                 static_cast<plat::Control*>(&sbGo), static_cast<plat::Control*>(&sbCancel),
-                                 static_cast<plat::Control*>(&sbAdvanced)})
+        for (plat::Control* c :
+             std::initializer_list<plat::Control*>{&cbStartWithWindows, &cbDoDesktop, &sbGo, &sbCancel, &sbAdvanced})
             c->SetEnabled(false);
         lIntro.SetCaption(kPassiveText);
         EnableWindow(hwnd(), FALSE);
