@@ -179,7 +179,8 @@ void SetAccessibleTraits(HWND window, AccessibleTraits traits) {
         delete kept;
         return;
     }
-    if (!SetWindowSubclass(window, TraitsSubclass, kTraitsSubclass, 0)) delete static_cast<AccessibleTraits*>(RemovePropA(window, kTraitsProperty));
+    if (!SetWindowSubclass(window, TraitsSubclass, kTraitsSubclass, 0))
+        delete static_cast<AccessibleTraits*>(RemovePropA(window, kTraitsProperty));
 }
 
 std::string AsSentences(const std::string& text) {
