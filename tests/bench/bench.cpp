@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     const int dataFiles = argc > 1 ? atoi(argv[1]) : 10000;
     const int mapFiles = argc > 2 ? atoi(argv[2]) : 1000;
     const int rounds = argc > 3 ? atoi(argv[3]) : 5;
+    // The ratio's target: lower on a machine to itself than with a core held
+    // by another process (scripts/bench gives each).
+    const double ratioTarget = argc > 4 ? atof(argv[4]) : 0.55;
     plat::Application app;
     TestFolder t;
     const std::string pac = t / "pac\\";
@@ -185,7 +188,7 @@ int main(int argc, char** argv) {
         printf("%-44s median %.3f%s (spread %.3f to %.3f), target <= %.3f%s: %s\n", what, s.median * scale, unit,
                s.low * scale, s.high * scale, target * scale, unit, met ? "met" : "MISSED");
     };
-    report("run through Go / bare CopyFileA loop:", ratios, 0.75, "", 1);
+    report("run through Go / bare CopyFileA loop:", ratios, ratioTarget, "", 1);
     report("longest wait of a message sent to the window:", waits, 0.25, " s", 1);
     report("longest a line waited for the view:", gaps, 1.0, " s", 1);
     report("view's share of the run:", shares, 0.10, " %", 100);
