@@ -113,9 +113,8 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     if (options_.mode == RunMode::Passive && installer_ && !plat::App().Terminated()) {
         // The run starts by itself once the window shows; the window takes
         // no input, and its choices and buttons look it.
-        for (plat::Control* c :
-             std::initializer_list<plat::Control*>{&cbStartWithWindows, &cbDoDesktop, &sbGo, &sbCancel, &sbAdvanced})
-            c->SetEnabled(false);
+        EnableChoices(false);
+        sbCancel.SetEnabled(false);
         lIntro.SetCaption(kPassiveText);
         EnableWindow(hwnd(), FALSE);
         PostMessageA(hwnd(), WM_START_PASSIVE_RUN, 0, 0);
