@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the installer's title picture (200 x 167, 256 colours), a clock face
 over the product name, at 100 % and at the scalings 125, 150, 175 and 200 % so that it is drawn sharp at each,
-and its icon, the clock at each size Windows shows it. Writes assets/title.bmp, assets/title-120.bmp ...
-assets/title-192.bmp (named by dpi) and assets/tempovar.ico. Needs nothing beyond Python."""
+and its icon, the clock at each size Windows shows it. Writes assets/title.bmp, assets/title-120.png ...
+assets/title-192.png (named by dpi) and assets/tempovar.ico. Needs nothing beyond Python."""
 import math
 import os
 import struct
@@ -115,6 +115,21 @@ def write_bmp8(path, cv, pal):
         f.write(header + table + pixels)
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def write_png8(path, cv, pal):
+    """The picture as a palette PNG: less than half its run-length size, and
+    Windows decodes it itself (the imaging component, Windows 7 on)."""
+    used = max(max(row) for row in cv.px) + 1
+    raw = b"".join(b"\0" + bytes(row) for row in cv.px)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", cv.w, cv.h, 8, 3, 0, 0, 0)) +
+                png_chunk(b"PLTE", b"".join(bytes(c) for c in pal[:used])) +
+                png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
 def bmp_entry(cv, pal, transparent):
     """A 32-bit image with its AND mask, as icons of the classic sizes hold it."""
     rows = []
@@ -136,11 +151,8 @@ def png_entry(cv, pal, transparent):
     the size of a 32-bit image at the larger sizes."""
     raw = b"".join(b"\0" + b"".join(bytes((*pal[c], 0 if c == transparent else 255)) for c in row) for row in cv.px)
 
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", cv.w, cv.h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", cv.w, cv.h, 8, 6, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
 
 
 # The sizes Windows shows a program's icon at: title bar, Start, taskbar,
@@ -191,9 +203,12 @@ TITLE_DPIS = [96, 120, 144, 168, 192]
 
 def main():
     pal = palette()
+    # 100 % as a bitmap, which needs nothing to draw; the larger ones as PNG.
     for dpi in TITLE_DPIS:
-        name = "title.bmp" if dpi == 96 else "title-%d.bmp" % dpi
-        write_bmp8(os.path.join(ASSETS, name), title_picture(dpi), pal)
+        if dpi == 96:
+            write_bmp8(os.path.join(ASSETS, "title.bmp"), title_picture(dpi), pal)
+        else:
+            write_png8(os.path.join(ASSETS, "title-%d.png" % dpi), title_picture(dpi), pal)
 
     write_ico(os.path.join(ASSETS, "tempovar.ico"), pal, 255)
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 const char InstallRecord::kFileName[] = "install.rec";
 
@@ -110,8 +109,9 @@ std::vector<std::string> Lines(const std::string& text, bool& lastEnded) {
 }
 
 std::string Hex(unsigned long crc) {
-    char s[9];
-    std::snprintf(s, sizeof s, "%08lx", crc & 0xFFFFFFFFul);
+    static const char digits[] = "0123456789abcdef";
+    std::string s(8, '0');
+    for (int i = 7; i >= 0; --i, crc >>= 4) s[static_cast<size_t>(i)] = digits[crc & 0xF];
     return s;
 }
 

@@ -15,20 +15,20 @@
 
 namespace plat {
 
+// The C run-time's own formatter (msvcrt.dll): the texts use %s, %d, %u, %lu
+// and %x only, and the C99 one of the static library weighs 27 KB.
 std::string Format(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    char buf[1024];
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    const int n = _vscprintf(fmt, ap);
     va_end(ap);
     if (n < 0) return fmt;
-    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, n);
-    std::string big(n + 1, '\0');
+    std::string text(static_cast<size_t>(n) + 1, '\0');
     va_start(ap, fmt);
-    vsnprintf(big.data(), big.size(), fmt, ap);
+    _vsnprintf(text.data(), text.size(), fmt, ap);
     va_end(ap);
-    big.resize(n);
-    return big;
+    text.resize(static_cast<size_t>(n));
+    return text;
 }
 
 bool FileExists(const std::string& path) {

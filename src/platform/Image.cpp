@@ -2,6 +2,7 @@
 #include "ControlHelpers.h"
 
 #include "Application.h"
+#include "PngImage.h"
 
 namespace plat {
 
@@ -28,9 +29,15 @@ void Image::Rescale() {
 
 void Image::LoadPicture() {
     const int dpi = Dpi();
-    const int size = PictureSizeForDpi(dpi);
-    HBITMAP kept = static_cast<HBITMAP>(
-        LoadImageA(App().Instance(), MAKEINTRESOURCEA(bitmapId_ + size), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    int size = PictureSizeForDpi(dpi);
+    // The larger sizes are kept as PNG; where Windows cannot decode one, the
+    // 100 % bitmap is stretched rather than none shown.
+    HBITMAP kept = size > 0 ? LoadPngResource(App().Instance(), bitmapId_ + size) : nullptr;
+    if (!kept) {
+        size = 0;
+        kept = static_cast<HBITMAP>(
+            LoadImageA(App().Instance(), MAKEINTRESOURCEA(bitmapId_), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    }
     if (!kept) return;
     BITMAP bm{};
     GetObjectA(kept, sizeof bm, &bm);

@@ -1,14 +1,22 @@
 #pragma once
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace plat {
 
 // The one error type of the program: failures of the operating system that a
 // caller cannot express through a result. It carries the text the user sees.
-class PlatformError : public std::runtime_error {
+// Built on std::exception with the program's own string: the standard
+// runtime_error keeps its text in a second, reference-counted string type the
+// program would otherwise carry only for this.
+class PlatformError : public std::exception {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PlatformError(std::string text) : text_(std::move(text)) {}
+    explicit PlatformError(const char* text) : text_(text) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
 };
 
 // printf-style formatting for error texts.

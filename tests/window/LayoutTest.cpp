@@ -2,6 +2,8 @@
 
 #include "platform/Dpi.h"
 #include "platform/LayoutCheck.h"
+#include "platform/PngImage.h"
+#include "setup/resource.h"
 
 #include <iostream>
 
@@ -183,4 +185,40 @@ TEST_F(WindowFixture, InAHighContrastThemeTheHeaderStripsTakeTheThemesColours) {
     EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), f.Panel1.TextColor());
     EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), f.Panel2.TextColor());
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), f.pControlArea.Color()) << "the other panels keep the dialog colour";
+}
+
+// The title picture's larger sizes are kept as PNG: each decodes to its
+// exact size and pixels (the background's first shade, the clock's red hub);
+// bytes that are no whole PNG give none, and the window falls back.
+TEST(TitlePictures, TheKeptPngSizesDecodeToThePictureAndBrokenBytesToNone) {
+    struct Case {
+        int id, width, height;
+    };
+    const HINSTANCE self = GetModuleHandleA(nullptr);
+    for (const Case& c : {Case{IDB_TITLE_120, 250, 209}, Case{IDB_TITLE_144, 300, 251}, Case{IDB_TITLE_168, 350, 292},
+                          Case{IDB_TITLE_192, 400, 334}}) {
+        SCOPED_TRACE(c.id);
+        HBITMAP b = plat::LoadPngResource(self, c.id);
+        ASSERT_NE(nullptr, b);
+        BITMAP bm{};
+        GetObjectA(b, sizeof bm, &bm);
+        EXPECT_EQ(c.width, bm.bmWidth);
+        EXPECT_EQ(c.height, bm.bmHeight);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, b);
+        EXPECT_EQ(RGB(75, 83, 183), GetPixel(dc, 0, 0));
+        EXPECT_EQ(RGB(200, 40, 40), GetPixel(dc, c.width / 2, c.height * 60 / 167));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(b);
+    }
+    EXPECT_EQ(nullptr, plat::LoadPngResource(self, IDB_TITLE)) << "the 100 % picture is a bitmap, no PNG";
+
+    HRSRC r = FindResourceA(self, MAKEINTRESOURCEA(IDB_TITLE_120), RT_RCDATA);
+    ASSERT_NE(nullptr, r);
+    const auto* png = static_cast<const BYTE*>(LockResource(LoadResource(self, r)));
+    const DWORD size = SizeofResource(self, r);
+    EXPECT_EQ(nullptr, plat::DecodePng(png, size / 2)) << "cut in the middle";
+    EXPECT_EQ(nullptr, plat::DecodePng(png + 8, size - 8)) << "without its signature";
+    EXPECT_EQ(nullptr, plat::DecodePng(png, 0));
 }
