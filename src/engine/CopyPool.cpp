@@ -5,22 +5,28 @@
 #include <algorithm>
 
 CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging)
-    : jobs_(std::move(jobs)), staging_(std::move(staging)), state_(new std::atomic<int>[jobs_.size()]) {
+    : jobs_(std::move(jobs)), staging_(std::move(staging)), state_(new std::atomic<int>[jobs_.size()]),
+      choice_(static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), std::max<size_t>(jobs_.size(), 1)))) {
     for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = 0;
     threads = static_cast<unsigned>(std::min<size_t>(threads, jobs_.size()));
     if (threads == 0) return;
+    working_ = choice_.Threads();
+    spanStart_ = GetTickCount64();
     done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    for (unsigned t = 0; t < threads && done_; ++t)
+    wake_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    for (unsigned t = 0; t < threads && done_ && wake_; ++t)
         if (HANDLE h = CreateThread(nullptr, 0, Worker, this, 0, nullptr)) threads_.push_back(h);
 }
 
 CopyPool::~CopyPool() {
     Stop();
     if (done_) CloseHandle(done_);
+    if (wake_) CloseHandle(wake_);
 }
 
 void CopyPool::Stop() {
     stop_ = true;
+    if (wake_) SetEvent(wake_);
     if (!threads_.empty())
         WaitForMultipleObjects(static_cast<DWORD>(threads_.size()), threads_.data(), TRUE, INFINITE);
     for (HANDLE h : threads_) CloseHandle(h);
@@ -39,12 +45,18 @@ bool CopyPool::Copy(const Job& job) const {
 }
 
 DWORD WINAPI CopyPool::Worker(void* self) {
-    static_cast<CopyPool*>(self)->Work();
+    auto* pool = static_cast<CopyPool*>(self);
+    pool->Work(pool->started_++);
     return 0;
 }
 
-void CopyPool::Work() {
+void CopyPool::Work(unsigned index) {
     while (!stop_) {
+        if (index >= working_) {
+            // Not needed in this span: wait to be let in again (or stopped).
+            WaitForSingleObject(wake_, 100);
+            continue;
+        }
         const size_t i = next_++;
         if (i >= jobs_.size()) break;
         bool ok = false;
@@ -54,6 +66,7 @@ void CopyPool::Work() {
             ok = false; // out of memory: the copy counts as failed
         }
         state_[i] = ok ? 1 : 2;
+        ++finished_;
         if (awaited_ == i) SetEvent(done_);
     }
 }
@@ -66,12 +79,29 @@ bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
     }
     // Waking for every file would cost about as much as copying it: the
     // first wait is for a few files further on, then for this one.
+    Pace();
     size_t wanted = std::min(i + kWakeEvery, jobs_.size() - 1);
     while (state_[i] == 0) {
         awaited_ = wanted;
         if (state_[wanted] == 0) WaitForSingleObject(done_, 50);
         if (onWait) onWait();
+        Pace();
         wanted = i;
     }
     return state_[i] == 1;
+}
+
+void CopyPool::Pace() {
+    const ULONGLONG now = GetTickCount64();
+    if (now - spanStart_ < kSpanMs) return;
+    const size_t finished = finished_;
+    // Once every job has ended, nothing is left to measure.
+    if (finished < jobs_.size()) {
+        const unsigned before = working_;
+        working_ = choice_.Measured(finished - spanFinished_, static_cast<double>(now - spanStart_) / 1000);
+        if (working_ > before) SetEvent(wake_);
+        else if (working_ < before) ResetEvent(wake_);
+    }
+    spanStart_ = now;
+    spanFinished_ = finished;
 }

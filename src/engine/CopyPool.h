@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CopyThreadChoice.h"
+
 // Copies files on a few worker threads while the calling thread takes the
 // results in order: what a caller logs and records stays exactly as in a
 // sequential run, only the copying itself overlaps.
@@ -22,7 +24,8 @@ public:
     };
 
     // threads 0: no workers; each copy runs on the calling thread when its
-    // result is asked for.
+    // result is asked for. Of more, as many work as pay at the moment (see
+    // CopyThreadChoice); the others wait.
     CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging = "");
     // Workers stop taking jobs and are joined; unfinished jobs are dropped.
     ~CopyPool();
@@ -43,7 +46,10 @@ public:
 
 private:
     static DWORD WINAPI Worker(void* self);
-    void Work();
+    void Work(unsigned index);
+    // Ends a span of the copy when it has lasted long enough, and sets how
+    // many workers copy in the next.
+    void Pace();
 
     bool Copy(const Job& job) const;
 
@@ -56,4 +62,13 @@ private:
     std::atomic<size_t> awaited_{SIZE_MAX}; // the job whose end wakes the caller
     HANDLE done_ = nullptr; // signalled when the awaited job ends
     std::vector<HANDLE> threads_;
+
+    static constexpr ULONGLONG kSpanMs = 250;
+    CopyThreadChoice choice_;
+    std::atomic<unsigned> working_{0};  // workers 0 .. working_-1 take jobs
+    std::atomic<unsigned> started_{0};  // hands each worker its index
+    std::atomic<size_t> finished_{0};   // jobs ended, in any order
+    HANDLE wake_ = nullptr;             // set while a waiting worker may work again
+    ULONGLONG spanStart_ = 0;
+    size_t spanFinished_ = 0;
 };

@@ -8,10 +8,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace plat {
 
@@ -86,20 +88,21 @@ namespace {
 // source's time of last change and its attributes, but is never read-only:
 // the next install must be able to replace it. A source that changes while
 // it is read (a payload on a share being updated) fails the copy: the copy
-// would hold parts of two versions.
-bool CopyToNewFile(const std::string& existing, const std::string& target) {
+// would hold parts of two versions. The copy is handed back open, with the
+// right to rename it: naming it through this handle spares opening it again.
+FileHandle CopyToNewFile(const std::string& existing, const std::string& target) {
     FileHandle source(
         CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     // The basic information only: asking for all of it costs as much as
     // the copy itself on some systems.
     FILE_BASIC_INFO info;
-    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return false;
+    if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return {};
     // A new file is marked for archiving by the file system itself.
     const DWORD kept = info.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    FileHandle copy(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    FileHandle copy(CreateFileA(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!copy) return false;
+    if (!copy) return {};
     constexpr DWORD kChunk = 64 * 1024;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     DWORD err = buffer ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
@@ -123,14 +126,37 @@ bool CopyToNewFile(const std::string& existing, const std::string& target) {
     written.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
     written.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
     if (err == ERROR_SUCCESS && !SetFileTime(copy.get(), nullptr, nullptr, &written)) failed();
-    // Closing is where a full disk may show at last.
-    if (!CloseHandle(copy.release()) && err == ERROR_SUCCESS) failed();
-    if (err == ERROR_SUCCESS) return true;
+    if (err == ERROR_SUCCESS) return copy;
+    copy.reset();
     DeleteFileA(target.c_str());
     SetLastError(err);
-    return false;
+    return {};
 }
 
+// Gives an open file (opened with the right to delete it) a new name, by
+// the handle: one request, where a rename by name opens the file again.
+bool RenameOpenFile(HANDLE file, const std::string& target) {
+    const std::wstring given = Widen(target);
+    const DWORD n = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return false;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(given.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return false;
+    full.resize(got);
+    // The request takes the system's own form of the name.
+    std::wstring nt;
+    if (full.rfind(L"\\\\?\\", 0) == 0) nt = L"\\??\\" + full.substr(4);
+    else if (full.rfind(L"\\\\", 0) == 0) nt = L"\\??\\UNC\\" + full.substr(2);
+    else nt = L"\\??\\" + full;
+    const size_t bytes = nt.size() * sizeof(wchar_t);
+    std::vector<BYTE> request(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, nt.data(), bytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(request.size())) != 0;
+}
 
 } // namespace
 
@@ -172,29 +198,50 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
     // name beside the target (where the staging folder cannot be used) costs
     // a search of the target's folder, as the final rename does anyway.
     std::string temp;
-    bool copied = false;
+    FileHandle copy;
     if (!staging.empty()) {
         temp = staging + "copy-" + std::to_string(GetCurrentThreadId()) + ".~tv";
-        copied = CopyToNewFile(existing, temp);
+        copy = CopyToNewFile(existing, temp);
         // No staging folder, or its name too long: the copy is made beside the target.
-        const DWORD err = copied ? ERROR_SUCCESS : GetLastError();
-        if (!copied && err != ERROR_PATH_NOT_FOUND && err != ERROR_FILENAME_EXCED_RANGE) return false;
+        const DWORD err = copy ? ERROR_SUCCESS : GetLastError();
+        if (!copy && err != ERROR_PATH_NOT_FOUND && err != ERROR_FILENAME_EXCED_RANGE) return false;
     }
-    const bool staged = copied;
-    if (!copied) {
+    const bool staged = static_cast<bool>(copy);
+    if (!copy) {
         temp = beside.empty() ? FreeTemporaryName(target) : beside;
         if (temp.empty()) {
             SetLastError(ERROR_FILE_EXISTS);
             return false;
         }
-        if (!CopyToNewFile(existing, temp)) return false;
+        copy = CopyToNewFile(existing, temp);
+        if (!copy) return false;
     }
-    if (MoveFileExA(temp.c_str(), target.c_str(), 0)) return true; // a new file
+    // A new file: named while still open, then closed (where a full disk may
+    // show at last; what was named then goes again, nothing stood there).
+    if (RenameOpenFile(copy.get(), target)) {
+        if (CloseHandle(copy.release())) return true;
+        const DWORD err = GetLastError();
+        DeleteFileA(target.c_str());
+        SetLastError(err);
+        return false;
+    }
     DWORD err = GetLastError();
+    if (!CloseHandle(copy.release())) {
+        err = GetLastError();
+        DeleteFileA(temp.c_str());
+        SetLastError(err);
+        return false;
+    }
     if (err == ERROR_NOT_SAME_DEVICE && staged) {
         // The target's folder is on another volume than the staging folder.
         DeleteFileA(temp.c_str());
         return CopyFileTo(existing, target, failIfExists, "");
+    }
+    // Anything but a file of that name (a file system that cannot rename by
+    // handle, say): by name, as the copy was always renamed before.
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS && err != ERROR_NOT_SAME_DEVICE) {
+        if (MoveFileExA(temp.c_str(), target.c_str(), 0)) return true;
+        err = GetLastError();
     }
     if (!failIfExists && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)) {
         const DWORD attr = GetFileAttributesA(target.c_str());
