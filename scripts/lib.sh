@@ -5,7 +5,7 @@ X64="$BUILD/x64"
 I686="$BUILD/i686"
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix googletest
-          wine wine64 fonts-wine xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
+          wine wine64 fonts-wine fonts-freefont-ttf xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
 
 # Where the set-up looks and writes; the set-up's own check points them at a
 # fixture (tests/setup/i686-chain.sh).
@@ -259,6 +259,17 @@ start_session() {
     # the check boxes' captions are cut off.
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp -n /usr/share/wine/fonts/*.fon /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    # Above 100 % the window asks for "Microsoft Sans Serif", the outline
+    # twin Windows ships of that picture font; Wine has none, and the
+    # picture font stops at 20 px. FreeSans (fonts-freefont-ttf), of the
+    # outline fonts Debian has the one closest to MS Sans Serif's widths
+    # (within 2 % at 8 points), stands in under that name: text scales in
+    # the tests as on Windows.
+    cp -n /usr/share/fonts/truetype/freefont/FreeSans.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    if ! grep -q '"Microsoft Sans Serif"="FreeSans"' "$WINEPREFIX/system.reg"; then
+        "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "Microsoft Sans Serif" \
+            /d "FreeSans" /f </dev/null >/dev/null 2>&1 || true
+    fi
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     # Wine's own background services start with the first program; start
     # them here, away from any test runner's output pipe, which they would

@@ -108,9 +108,12 @@ void Form::Show() {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfoA(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-        const auto frameAt = [this](int dpi) {
+        // The client at a step, its frame (caption, borders) as Windows
+        // draws it: at the monitor's scaling, whatever the client's.
+        const int monitorDpi = dpi_;
+        const auto frameAt = [this, monitorDpi](int dpi) {
             return FrameSizeForClient(ScaleToDpi(args_.clientWidth, dpi), ScaleToDpi(args_.clientHeight, dpi),
-                                      kFormStyle, kFormExStyle, dpi);
+                                      kFormStyle, kFormExStyle, monitorDpi);
         };
         const int fitting = FittingDpi(dpi_, monitor.rcWork, frameAt);
         if (fitting != dpi_) ChangeDpi(fitting);

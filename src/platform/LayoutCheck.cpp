@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Dpi.h"
+#include "Handles.h"
 
 #include <algorithm>
 
@@ -68,6 +69,26 @@ bool MeasureRoom(HWND h, int dpi, ControlRoom& room) {
     return true;
 }
 
+// Whether a control's text is drawn as large as its font was asked for.
+// A font kept as pictures of a few sizes stops at its largest: at a high
+// scaling its text stays small in a box made for larger text, and nothing
+// is cut. Compared by the letters' height (the cell less its room for
+// accents), as the font was asked for by it.
+bool TextScaled(HWND h, int& asked, int& drawn) {
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+    LOGFONTA lf{};
+    if (!font || !GetObjectA(font, sizeof lf, &lf) || lf.lfHeight >= 0) return true;
+    WindowDC dc(h);
+    const HGDIOBJ old = SelectObject(dc.get(), font);
+    TEXTMETRICA tm{};
+    const bool measured = GetTextMetricsA(dc.get(), &tm) != 0;
+    SelectObject(dc.get(), old);
+    if (!measured) return true;
+    asked = -lf.lfHeight;
+    drawn = tm.tmHeight - tm.tmInternalLeading;
+    return drawn * 10 >= asked * 9;
+}
+
 struct Walk {
     int dpi;
     LayoutReport* report;
@@ -87,6 +108,11 @@ void CheckChildren(HWND parent, Walk& walk) {
                 walk.report->problems.push_back(room.name + " is cut: its text needs " +
                                                 std::to_string(-std::min(room.spareWidth, 0)) + " px more width, " +
                                                 std::to_string(-std::min(room.spareHeight, 0)) + " px more height");
+            int asked = 0, drawn = 0;
+            if (!TextScaled(shown[i], asked, drawn))
+                walk.report->problems.push_back(room.name + " draws its text " + std::to_string(drawn) +
+                                                " px high where its font asked for " + std::to_string(asked) +
+                                                " px: the text did not scale");
             walk.report->rooms.push_back(room);
         }
         if (r.left < inside.left || r.top < inside.top || r.right > inside.right || r.bottom > inside.bottom)

@@ -62,8 +62,10 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
       Label1({.parent = &pAdvanced, .bounds = {10, 28, 0, 0}, .text = "Tempovar Location:"}),
       eInstallPath({&pAdvanced, {112, 24, 491, 21}, kLayoutFolderText, "Tempovar Location",
                     "Browse for the Tempovar location..."}),
-      cbDoProgramGroup({&pAdvanced, {11, 51, 169, 17}, "Create/Update Program Group", true}),
-      eProgramGroup({&pAdvanced, {180, 49, 423, 21}, kLayoutFolderText, "Program Group",
+      // 6 px wider than first laid out, the field 6 px narrower: at 150 % in
+      // the outline font the caption needs them.
+      cbDoProgramGroup({&pAdvanced, {11, 51, 175, 17}, "Create/Update Program Group", true}),
+      eProgramGroup({&pAdvanced, {186, 49, 417, 21}, kLayoutFolderText, "Program Group",
                      "Browse for the program group folder..."}),
       Panel1({.parent = this, .align = Align::Top, .bounds = {0, 264, 611, 16}, .caption = "Log", .color = kNavy,
               .textColor = kWhite, .header = true}),

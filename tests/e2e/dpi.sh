@@ -49,4 +49,22 @@ for dpi in 96 120 144 168 192; do
     wait_exit $pid 30 || fail "Alt+C did not end the program at $dpi dpi"
     echo "dpi $dpi: window ${WIDTH}x$HEIGHT, $SHOTS/dpi-$dpi.png"
 done
+# A screen of 1024 x 768 (a Wine desktop of that size) at 175 and 200 %: the
+# window cannot have its full size there; it is drawn at the largest step
+# that fits, inside the work area, and the window's own check finds nothing
+# cut in any state.
+if [ -f "$WINDOW_TESTS" ]; then
+    for dpi in 168 192; do
+        set_dpi "$dpi"
+        out="$SHOTS/dpi-$dpi-1024x768.txt"
+        # explorer ends with 0 whatever the program did: the verdict is read.
+        "$WINE" explorer "/desktop=e2e1024,1024x768" "$WINDOW_TESTS" \
+            --gtest_filter='RunFixture.NothingIsCutOrOverlapsAtTheScreensDpiInAnyState' </dev/null >"$out" 2>&1
+        grep -q '^\[  PASSED  \] 1 test' "$out" ||
+            { cat "$out"; fail "the window's own check failed on a 1024x768 screen at $dpi dpi"; }
+        grep -q "^work area 1024x768 at the monitor's $dpi dpi: the window at 144 dpi" "$out" ||
+            { cat "$out"; fail "on a 1024x768 screen at $dpi dpi the window should be drawn at 144 dpi"; }
+        grep -E "^(work area|dpi)" "$out"
+    done
+fi
 echo "dpi: ok"

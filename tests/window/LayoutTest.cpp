@@ -73,12 +73,61 @@ TEST_F(WindowFixture, TheLayoutCheckFindsCutTextOverlapsAndControlsOutsideTheirP
     EXPECT_GT(r.rooms[0].spareWidth, 100);
 }
 
+// A font kept as pictures stops at its largest size: a box sized for text
+// of 30 px holds text of 17, nothing is cut, and the check says so. An
+// outline font asked for the same size passes.
+TEST_F(WindowFixture, TheLayoutCheckFindsTextThatDidNotScale) {
+    plat::Form form({.caption = "layout", .clientWidth = 500, .clientHeight = 200});
+    plat::CheckBox raster({&form, {10, 10, 480, 40}, "Raster", true});
+    plat::CheckBox outline({&form, {10, 60, 480, 40}, "Outline", true});
+    auto font = [](const char* face) {
+        return CreateFontA(-30, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+    };
+    HFONT rasterFont = font("MS Sans Serif"), outlineFont = font("Tahoma");
+    SendMessageA(raster.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(rasterFont), FALSE);
+    SendMessageA(outline.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(outlineFont), FALSE);
+    form.Show();
+    Pump();
+    const plat::LayoutReport r = plat::CheckLayout(form.hwnd(), form.Dpi());
+    const std::string all = Problems(r);
+    EXPECT_NE(std::string::npos, all.find("Button \"Raster\" draws its text ")) << all;
+    EXPECT_NE(std::string::npos, all.find("px high where its font asked for 30 px: the text did not scale")) << all;
+    EXPECT_EQ(std::string::npos, all.find("Outline")) << all;
+    EXPECT_EQ(1u, r.problems.size()) << all;
+    SendMessageA(raster.hwnd(), WM_SETFONT, 0, FALSE);
+    SendMessageA(outline.hwnd(), WM_SETFONT, 0, FALSE);
+    DeleteObject(rasterFont);
+    DeleteObject(outlineFont);
+}
+
 // At the screen's own scaling (the end-to-end tests run it at 100 to 200 %):
 // every state of the window, its size, and the room each text has.
 TEST_F(RunFixture, NothingIsCutOrOverlapsAtTheScreensDpiInAnyState) {
     TFSetup& f = OpenForRun();
     const int dpi = f.Dpi();
-    EXPECT_EQ(plat::WindowDpi(f.hwnd()), dpi);
+    // The monitor's own scaling, or a smaller step where the window would
+    // not fit its work area at that one (a small screen at 175 or 200 %).
+    MONITORINFO monitor{sizeof monitor};
+    GetMonitorInfoA(MonitorFromWindow(f.hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    RECT placed;
+    GetWindowRect(f.hwnd(), &placed);
+    std::cout << "work area " << work.right - work.left << "x" << work.bottom - work.top << " at the monitor's "
+              << plat::WindowDpi(f.hwnd()) << " dpi: the window at " << dpi << " dpi, " << placed.left << ","
+              << placed.top << " to " << placed.right << "," << placed.bottom << "\n";
+    EXPECT_LE(dpi, plat::WindowDpi(f.hwnd()));
+    if (dpi < plat::WindowDpi(f.hwnd())) {
+        const SIZE full = plat::FrameSizeForClient(plat::ScaleToDpi(611, plat::WindowDpi(f.hwnd())),
+                                                   plat::ScaleToDpi(354, plat::WindowDpi(f.hwnd())),
+                                                   GetWindowLongA(f.hwnd(), GWL_STYLE),
+                                                   GetWindowLongA(f.hwnd(), GWL_EXSTYLE), plat::WindowDpi(f.hwnd()));
+        EXPECT_TRUE(full.cx > work.right - work.left || full.cy > work.bottom - work.top)
+            << "drawn smaller only where the monitor's scaling does not fit";
+    }
+    EXPECT_TRUE(placed.left >= work.left && placed.top >= work.top && placed.right <= work.right &&
+                placed.bottom <= work.bottom)
+        << "the window lies inside the work area";
     EXPECT_EQ(plat::ScaleToDpi(611, dpi), ClientOf(f.hwnd()).right);
     EXPECT_EQ(plat::ScaleToDpi(354, dpi), ClientOf(f.hwnd()).bottom);
     EXPECT_EQ(plat::ScaleToDpi(200, dpi), ClientOf(f.Image1.hwnd()).right) << "the title picture follows";
@@ -121,10 +170,21 @@ TEST_F(RunFixture, OnAMonitorOfAnotherScalingEverythingFollowsAndComesBack) {
     LOGFONTA startFont{};
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(f.cbDoDesktop.hwnd(), WM_GETFONT, 0, 0)), sizeof startFont,
                &startFont);
+    // The text's own width follows too: at every scaling about that at 100 %
+    // scaled (a picture font that stopped at its largest size would stay at
+    // three quarters of it at 192 dpi).
+    const std::string caption = plat::WindowText(f.cbDoDesktop.hwnd());
+    if (start != 96) MoveToDpi(f, 96);
+    const LONG width96 = plat::TextExtent(f.cbDoDesktop.hwnd(), caption, 0, 0).cx;
     for (int dpi : {120, 144, 168, 192, 96}) {
         SCOPED_TRACE(dpi);
         MoveToDpi(f, dpi);
         EXPECT_EQ(dpi, f.Dpi());
+        const LONG width = plat::TextExtent(f.cbDoDesktop.hwnd(), caption, 0, 0).cx;
+        const int scaled = plat::ScaleToDpi(width96, dpi);
+        std::cout << "dpi " << dpi << ": \"" << caption << "\" " << width << " px wide, 100 % scaled " << scaled
+                  << " px\n";
+        EXPECT_NEAR(scaled, width, scaled / 10) << "the text scales with the window";
         EXPECT_EQ(plat::ScaleToDpi(611, dpi), ClientOf(f.hwnd()).right);
         EXPECT_EQ(plat::ScaleToDpi(354, dpi), ClientOf(f.hwnd()).bottom);
         const RECT go = PlaceOf(f.sbGo.hwnd());

@@ -75,8 +75,8 @@ TEST_F(WindowFixture, InitialLayoutFollowsTheDesign) {
         {"Panel2", f.Panel2.hwnd(), adv, 1, 1, 609, 16, "Advanced Options", true},
         {"Label1", f.Label1.hwnd(), adv, 10, 28, -1, -1, "Tempovar Location:", true},
         {"eInstallPath", f.eInstallPath.hwnd(), adv, 112, 24, 491, 21, nullptr, true},
-        {"cbDoProgramGroup", f.cbDoProgramGroup.hwnd(), adv, 11, 51, 169, 17, "Create/Update Program Group", true},
-        {"eProgramGroup", f.eProgramGroup.hwnd(), adv, 180, 49, 423, 21, nullptr, true},
+        {"cbDoProgramGroup", f.cbDoProgramGroup.hwnd(), adv, 11, 51, 175, 17, "Create/Update Program Group", true},
+        {"eProgramGroup", f.eProgramGroup.hwnd(), adv, 186, 49, 417, 21, nullptr, true},
         {"Panel1", f.Panel1.hwnd(), top, 0, 189, 611, 16, "Log", true},
         {"mLog", f.mLog.hwnd(), top, 0, 205, 611, 149, "", true},
     });
