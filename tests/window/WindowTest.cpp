@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
 #include <oleacc.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <algorithm>
 
@@ -262,6 +264,58 @@ TEST_F(WindowFixture, ScreenReadersHearEachControlByRoleNameAndStateAndPressWith
     TFSetup& g = Open();
     EXPECT_TRUE(Hear(g.eInstallPath.EditHwnd()).state & STATE_SYSTEM_INVISIBLE);
     EXPECT_TRUE(Hear(g.eInstallPath.ButtonHwnd()).state & STATE_SYSTEM_INVISIBLE);
+}
+
+namespace {
+
+// The pixels of a button's client area in each of two colours.
+std::pair<int, int> CountColours(HWND h, COLORREF a, COLORREF b) {
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    RECT r;
+    GetClientRect(h, &r);
+    HDC dc = GetDC(h);
+    std::pair<int, int> n{0, 0};
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            n.first += c == a;
+            n.second += c == b;
+        }
+    ReleaseDC(h, dc);
+    return n;
+}
+
+// The scheme's button text colour for a while, as a colour scheme sets it.
+struct SchemeTextColour {
+    explicit SchemeTextColour(COLORREF c) {
+        SetSysColors(1, &element, &c);
+    }
+    ~SchemeTextColour() { SetSysColors(1, &element, &was); }
+    const int element = COLOR_BTNTEXT;
+    const COLORREF was = GetSysColor(COLOR_BTNTEXT);
+};
+
+} // namespace
+
+// With a visual style, our buttons' captions take the style's text colour:
+// a dark scheme's light text on the style's light button would not be read.
+// The scheme's colour here is one no style uses.
+TEST_F(WindowFixture, ButtonCaptionsTakeTheVisualStylesTextColourNotTheSchemes) {
+    TFSetup& f = Open();
+    HTHEME theme = OpenThemeData(f.sbGo.hwnd(), L"Button");
+    ASSERT_TRUE(theme) << "the test prefix has Wine's light visual style";
+    COLORREF styled = 0;
+    ASSERT_TRUE(SUCCEEDED(GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &styled)));
+    CloseThemeData(theme);
+    const COLORREF scheme = RGB(255, 0, 255);
+    SchemeTextColour colour(scheme);
+    Pump();
+    for (HWND button : {f.sbGo.hwnd(), f.sbCancel.hwnd(), f.sbAdvanced.hwnd()}) {
+        const auto [schemePixels, styledPixels] = CountColours(button, scheme, styled);
+        EXPECT_EQ(0, schemePixels) << plat::WindowText(button) << ": the caption took the scheme's colour";
+        EXPECT_GT(styledPixels, 20) << plat::WindowText(button) << ": no caption in the style's text colour";
+    }
 }
 
 TEST_F(WindowFixture, AdvancedOptionsTakesTheFocusIntoThePanelItOpens) {
