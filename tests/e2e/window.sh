@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real window: Alt+A shows the advanced panel (its navy strip below the
-# control area), Alt+C ends the program.
+# control area), Alt+C ends the program; during a long run a drag of the
+# caption moves the window while the copies go on.
 source "$(dirname "$0")/common.sh"
 "$WINE" "$SETUP" </dev/null >/dev/null 2>&1 &
 pid=$!
@@ -15,4 +16,48 @@ import -window root "$SHOTS/advanced.png"
 [ "$(client_pixel "$w" 50 271)" = "0,0,128" ] || fail "the log header should have moved down to y=264"
 key "$w" alt+c
 wait_exit $pid 20 || fail "Alt+C did not end the program"
+
+# A drag of the caption during a run of 3,000 more files: the window follows
+# the mouse, the files are still being copied while the button is held (the
+# drag's loop holds the window's thread, not the copies), the run completes.
+ROOT_W='C:\e2e-window'
+ROOT_U=$(win2unix "$ROOT_W")
+INST_U="$ROOT_U/inst"
+rm -rf "$ROOT_U"
+make_demo_payload "$ROOT_U/pac"
+mkdir -p "$ROOT_U/pac/map"
+for i in $(seq 3000); do echo "tile $i" >"$ROOT_U/pac/map/tile$i.map"; done
+"$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\inst\\" --no-desktop --no-startup --no-group \
+    </dev/null >/dev/null 2>&1 &
+pid=$!
+w=$(wait_window) || fail "the setup window did not open for the long run"
+copied() { find "$INST_U/map" -name 'tile*.map' 2>/dev/null | wc -l; }
+key "$w" alt+g
+for _ in $(seq 600); do [ "$(copied)" -ge 20 ] && break; sleep 0.1; done
+eval "$(xdotool getwindowgeometry --shell "$w")"
+x0=$X y0=$Y
+xdotool mousemove $((X + 150)) $((Y + 10)) mousedown 1
+held=$(copied)
+xdotool mousemove $((X + 200)) $((Y + 40))
+xdotool mousemove $((X + 250)) $((Y + 70))
+went_on=no
+for _ in $(seq 100); do [ "$(copied)" -gt "$held" ] && { went_on=yes; break; }; sleep 0.1; done
+during=$(copied)
+xdotool mouseup 1
+eval "$(xdotool getwindowgeometry --shell "$w")"
+echo "dragged during the run: from $x0,$y0 to $X,$Y; $held files copied at the press, $during while held"
+[ "$held" -lt 3000 ] || fail "the run had ended before the drag ($held files)"
+[ "$X" -eq $((x0 + 100)) ] && [ "$Y" -eq $((y0 + 60)) ] ||
+    fail "the window did not follow the drag: from $x0,$y0 to $X,$Y (expected $((x0 + 100)),$((y0 + 60)))"
+[ "$went_on" = yes ] || fail "no file was copied while the caption was held ($held)"
+wait_file "$INST_U/install.log" 300 || fail "the run did not complete after the drag"
+[ "$(copied)" -eq 3000 ] || fail "$(copied) of 3000 files copied"
+# Just Quit, once the window has come to its end state after the log.
+quit=no
+for _ in $(seq 15); do
+    key "$w" alt+j 2>/dev/null || true
+    wait_exit $pid 2 && { quit=yes; break; }
+done
+[ "$quit" = yes ] || fail "Just Quit did not end the program"
+rm -rf "$ROOT_U"
 echo "window: ok"
