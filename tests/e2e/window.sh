@@ -17,7 +17,7 @@ import -window root "$SHOTS/advanced.png"
 key "$w" alt+c
 wait_exit $pid 20 || fail "Alt+C did not end the program"
 
-# A drag of the caption during a run of 3,000 more files: the window follows
+# A drag of the caption during a run of 6,000 more files: the window follows
 # the mouse, the files are still being copied while the button is held (the
 # drag's loop holds the window's thread, not the copies), the run completes.
 ROOT_W='C:\e2e-window'
@@ -26,7 +26,8 @@ INST_U="$ROOT_U/inst"
 rm -rf "$ROOT_U"
 make_demo_payload "$ROOT_U/pac"
 mkdir -p "$ROOT_U/pac/map"
-for i in $(seq 3000); do echo "tile $i" >"$ROOT_U/pac/map/tile$i.map"; done
+FILES=6000 # enough for the drag to fall inside the run on a fast machine too
+for i in $(seq $FILES); do echo "tile $i" >"$ROOT_U/pac/map/tile$i.map"; done
 "$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\inst\\" --no-desktop --no-startup --no-group \
     </dev/null >/dev/null 2>&1 &
 pid=$!
@@ -46,12 +47,12 @@ during=$(copied)
 xdotool mouseup 1
 eval "$(xdotool getwindowgeometry --shell "$w")"
 echo "dragged during the run: from $x0,$y0 to $X,$Y; $held files copied at the press, $during while held"
-[ "$held" -lt 3000 ] || fail "the run had ended before the drag ($held files)"
+[ "$held" -lt $FILES ] || fail "the run had ended before the drag ($held files)"
 [ "$X" -eq $((x0 + 100)) ] && [ "$Y" -eq $((y0 + 60)) ] ||
     fail "the window did not follow the drag: from $x0,$y0 to $X,$Y (expected $((x0 + 100)),$((y0 + 60)))"
 [ "$went_on" = yes ] || fail "no file was copied while the caption was held ($held)"
 wait_file "$INST_U/install.log" 300 || fail "the run did not complete after the drag"
-[ "$(copied)" -eq 3000 ] || fail "$(copied) of 3000 files copied"
+[ "$(copied)" -eq $FILES ] || fail "$(copied) of $FILES files copied"
 # Just Quit, once the window has come to its end state after the log.
 quit=no
 for _ in $(seq 15); do
