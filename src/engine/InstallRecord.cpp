@@ -108,12 +108,7 @@ std::vector<std::string> Lines(const std::string& text, bool& lastEnded) {
     return lines;
 }
 
-std::string Hex(unsigned long crc) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4) s[static_cast<size_t>(i)] = digits[crc & 0xF];
-    return s;
-}
+std::string Hex(unsigned long crc) { return plat::Format("%08lx", crc & 0xFFFFFFFFul); }
 
 // Whether a folder holds a record of ours (a Tempovar install), whole or
 // not; one that cannot be read counts.
