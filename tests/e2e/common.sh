@@ -86,12 +86,21 @@ COMMON_GROUP_U="$COMMON_MENU_U/Programs/Orvanne/Tempovar"
 # kept in $SHOTS/NAME.out and NAME.err; the exit code goes to RC. A Unix
 # shell sees only the low eight bits of a Windows exit code, so the whole
 # code comes through exitcode.exe.
+# Where 32-bit code runs through an emulator, the launcher itself has been
+# seen to die now and then before it started anything: no code, no output.
+# The program never ran, so that one case is started again, once, and said.
 unattended() { # unattended NAME ARGS...
     local name=$1; shift
-    rm -f "$SHOTS/$name.code"
-    env -u DISPLAY timeout 300 "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" "$@" \
-        </dev/null >"$SHOTS/$name.out" 2>"$SHOTS/$name.err" || true
-    RC=$(tr -d '\r\n' <"$SHOTS/$name.code" 2>/dev/null || echo "none")
+    local try wine_rc
+    for try in 1 2; do
+        rm -f "$SHOTS/$name.code"
+        wine_rc=0
+        env -u DISPLAY timeout 300 "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" "$@" \
+            </dev/null >"$SHOTS/$name.out" 2>"$SHOTS/$name.err" || wine_rc=$?
+        [ -f "$SHOTS/$name.code" ] || [ -s "$SHOTS/$name.out" ] || [ -s "$SHOTS/$name.err" ] || [ "$try" = 2 ] && break
+        echo "warning: $name: Wine ended ($wine_rc) without starting the program; once more" >&2
+    done
+    RC=$(tr -d '\r\n' 2>/dev/null <"$SHOTS/$name.code" || echo "none (Wine's exit $wine_rc)")
 }
 silent() { local name=$1; shift; unattended "$name" --silent "$@"; } # silent NAME ARGS...
 
