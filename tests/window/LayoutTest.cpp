@@ -53,16 +53,16 @@ void MoveToDpi(TFSetup& f, int dpi) {
 } // namespace
 
 TEST_F(WindowFixture, TheLayoutCheckFindsCutTextOverlapsAndControlsOutsideTheirParent) {
-    plat::Form form({.caption = "layout", .clientWidth = 300, .clientHeight = 200});
-    plat::Panel panel({.parent = &form, .bounds = {0, 0, 300, 100}});
+    plat::Form window({.caption = "layout", .clientWidth = 300, .clientHeight = 200});
+    plat::Panel panel({.parent = &window, .bounds = {0, 0, 300, 100}});
     plat::CheckBox fits({&panel, {10, 10, 200, 17}, "Short", true});
     plat::CheckBox cut({&panel, {10, 30, 60, 17}, "A caption far longer than its box", true});
     plat::SpeedButton a({&panel, {10, 60, 80, 22}, "&One", [] {}});
     plat::SpeedButton b({&panel, {60, 70, 80, 22}, "Two", [] {}});
     plat::SpeedButton outside({&panel, {250, 90, 80, 22}, "Three", [] {}});
-    form.Show();
+    window.Show();
     Pump();
-    const plat::LayoutReport r = plat::CheckLayout(form.hwnd(), form.Dpi());
+    const plat::LayoutReport r = plat::CheckLayout(window.hwnd(), window.Dpi());
     const std::string all = Problems(r);
     EXPECT_NE(std::string::npos, all.find("Button \"A caption far longer than its box\" is cut")) << all;
     EXPECT_NE(std::string::npos, all.find("TvSpeedButton \"&One\" overlaps TvSpeedButton \"Two\"")) << all;
@@ -77,9 +77,9 @@ TEST_F(WindowFixture, TheLayoutCheckFindsCutTextOverlapsAndControlsOutsideTheirP
 // of 30 px holds text of 17, nothing is cut, and the check says so. An
 // outline font asked for the same size passes.
 TEST_F(WindowFixture, TheLayoutCheckFindsTextThatDidNotScale) {
-    plat::Form form({.caption = "layout", .clientWidth = 500, .clientHeight = 200});
-    plat::CheckBox raster({&form, {10, 10, 480, 40}, "Raster", true});
-    plat::CheckBox outline({&form, {10, 60, 480, 40}, "Outline", true});
+    plat::Form window({.caption = "layout", .clientWidth = 500, .clientHeight = 200});
+    plat::CheckBox raster({&window, {10, 10, 480, 40}, "Raster", true});
+    plat::CheckBox outline({&window, {10, 60, 480, 40}, "Outline", true});
     auto font = [](const char* face) {
         return CreateFontA(-30, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
@@ -87,9 +87,9 @@ TEST_F(WindowFixture, TheLayoutCheckFindsTextThatDidNotScale) {
     HFONT rasterFont = font("MS Sans Serif"), outlineFont = font("Tahoma");
     SendMessageA(raster.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(rasterFont), FALSE);
     SendMessageA(outline.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(outlineFont), FALSE);
-    form.Show();
+    window.Show();
     Pump();
-    const plat::LayoutReport r = plat::CheckLayout(form.hwnd(), form.Dpi());
+    const plat::LayoutReport r = plat::CheckLayout(window.hwnd(), window.Dpi());
     const std::string all = Problems(r);
     EXPECT_NE(std::string::npos, all.find("Button \"Raster\" draws its text ")) << all;
     EXPECT_NE(std::string::npos, all.find("px high where its font asked for 30 px: the text did not scale")) << all;
