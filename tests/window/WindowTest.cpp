@@ -274,15 +274,14 @@ std::pair<int, int> CountColours(HWND h, COLORREF a, COLORREF b) {
     UpdateWindow(h);
     RECT r;
     GetClientRect(h, &r);
-    HDC dc = GetDC(h);
+    plat::WindowDC dc(h);
     std::pair<int, int> n{0, 0};
     for (int y = 0; y < r.bottom; ++y)
         for (int x = 0; x < r.right; ++x) {
-            const COLORREF c = GetPixel(dc, x, y);
+            const COLORREF c = GetPixel(dc.get(), x, y);
             n.first += c == a;
             n.second += c == b;
         }
-    ReleaseDC(h, dc);
     return n;
 }
 
@@ -306,8 +305,9 @@ TEST_F(WindowFixture, ButtonCaptionsTakeTheVisualStylesTextColourNotTheSchemes) 
     HTHEME theme = OpenThemeData(f.sbGo.hwnd(), L"Button");
     ASSERT_TRUE(theme) << "the test prefix has Wine's light visual style";
     COLORREF styled = 0;
-    ASSERT_TRUE(SUCCEEDED(GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &styled)));
+    const bool hasColour = SUCCEEDED(GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &styled));
     CloseThemeData(theme);
+    ASSERT_TRUE(hasColour) << "the style's button text colour";
     const COLORREF scheme = RGB(255, 0, 255);
     SchemeTextColour colour(scheme);
     Pump();
