@@ -45,19 +45,31 @@ void MakePayload(const std::string& pac, int dataFiles, int mapFiles) {
     }
 }
 
-double BareCopy(const std::string& pac, const std::string& dst) {
+// The plain loop on `threads` threads, each taking the next file: the same
+// CopyFileA calls with nothing around them (no temporary, log or record).
+// On two threads it shows what a second thread can gain for these files on
+// this machine at best: the run copies on two.
+double BareCopy(const std::string& pac, const std::string& dst, unsigned threads = 1) {
     const double start = Seconds();
     std::vector<TreeEntry> tree;
     ListTree(pac, tree);
     plat::CreateFolderChain(dst);
-    for (const auto& e : tree) {
-        if (e.isFolder)
-            plat::CreateFolderChain(dst + e.relativePath);
-        else
+    for (const auto& e : tree)
+        if (e.isFolder) plat::CreateFolderChain(dst + e.relativePath);
+    std::atomic<size_t> next{0};
+    auto copy = [&] {
+        for (size_t i = next++; i < tree.size(); i = next++) {
+            const TreeEntry& e = tree[i];
+            if (e.isFolder) continue;
             // The same fail-if-exists flag the plan uses: "data\" is copied keeping existing files.
             CopyFileA((pac + e.relativePath).c_str(), (dst + e.relativePath).c_str(),
                       e.relativePath.rfind("data\\", 0) == 0 ? TRUE : FALSE);
-    }
+        }
+    };
+    std::vector<std::thread> more;
+    for (unsigned k = 1; k < threads; ++k) more.emplace_back(copy);
+    copy();
+    for (auto& t : more) t.join();
     return Seconds() - start;
 }
 
@@ -150,27 +162,31 @@ int main(int argc, char** argv) {
     MakePayload(pac, dataFiles, mapFiles);
     printf("payload: %d more files in data\\, %d more in map\\; %d rounds; copy threads: %u\n", dataFiles, mapFiles,
            rounds, CopyPool::DefaultThreads());
-    std::vector<double> ratios, waits, gaps, shares, fills, fillWaits;
+    std::vector<double> ratios, twoThreads, waits, gaps, shares, fills, fillWaits;
     bool hung = false;
     // Swap the order each round so that neither alone profits from a warm cache.
     for (int round = 0; round < rounds; ++round) {
         const std::string n = std::to_string(round);
-        double bare = 0;
+        double bare = 0, bare2 = 0;
         RunFigures run;
         if (round % 2 == 0) {
             bare = BareCopy(pac, t / ("bare" + n + "\\"));
+            bare2 = BareCopy(pac, t / ("two" + n + "\\"), 2);
             run = Run(pac, t / ("run" + n + "\\"), t / ("group" + n + "\\"));
         } else {
             run = Run(pac, t / ("run" + n + "\\"), t / ("group" + n + "\\"));
+            bare2 = BareCopy(pac, t / ("two" + n + "\\"), 2);
             bare = BareCopy(pac, t / ("bare" + n + "\\"));
         }
-        printf("round %d: bare copy %.2f s, run through Go %.2f s, ratio %.3f; longest wait of a sent message %.3f s; "
+        printf("round %d: bare copy %.2f s, on two threads %.2f s (%.3f), run through Go %.2f s, ratio %.3f; "
+               "longest wait of a sent message %.3f s; "
                "longest a line waited for the view %.2f s; view %.1f %% of the run; "
                "view completed %.2f s after the run, longest wait meanwhile %.3f s\n",
-               round + 1, bare, run.seconds, run.seconds / bare, run.longestWait, run.longestGap, 100 * run.viewShare,
-               run.fillSeconds, run.fillWait);
+               round + 1, bare, bare2, bare2 / bare, run.seconds, run.seconds / bare, run.longestWait, run.longestGap,
+               100 * run.viewShare, run.fillSeconds, run.fillWait);
         fflush(stdout);
         ratios.push_back(run.seconds / bare);
+        twoThreads.push_back(bare2 / bare);
         waits.push_back(run.longestWait);
         gaps.push_back(run.longestGap);
         shares.push_back(run.viewShare);
@@ -178,6 +194,7 @@ int main(int argc, char** argv) {
         fillWaits.push_back(run.fillWait);
         hung = hung || run.everHung;
         RemoveTree(t / ("bare" + n));
+        RemoveTree(t / ("two" + n));
         RemoveTree(t / ("run" + n));
     }
     bool ok = true;
@@ -189,6 +206,10 @@ int main(int argc, char** argv) {
                s.low * scale, s.high * scale, target * scale, unit, met ? "met" : "MISSED");
     };
     report("run through Go / bare CopyFileA loop:", ratios, ratioTarget, "", 1);
+    // No target: what a second thread gains the plain loop itself here.
+    const Summary two = Summarize(twoThreads);
+    printf("%-44s median %.3f (spread %.3f to %.3f)\n", "the loop on two threads / on one:", two.median, two.low,
+           two.high);
     report("longest wait of a message sent to the window:", waits, 0.25, " s", 1);
     report("longest a line waited for the view:", gaps, 1.0, " s", 1);
     report("view's share of the run:", shares, 0.10, " %", 100);
