@@ -83,7 +83,10 @@ bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
     size_t wanted = std::min(i + kWakeEvery, jobs_.size() - 1);
     while (state_[i] == 0) {
         awaited_ = wanted;
-        if (state_[wanted] == 0) WaitForSingleObject(done_, 50);
+        // Input for the caller's windows ends the wait at once: a press on
+        // the caption must reach the window while the button is still held,
+        // not at the next turn, when the whole drag may be over.
+        if (state_[wanted] == 0) MsgWaitForMultipleObjects(1, &done_, FALSE, 50, QS_INPUT);
         if (onWait) onWait();
         Pace();
         wanted = i;

@@ -33,7 +33,8 @@ public:
     CopyPool& operator=(const CopyPool&) = delete;
 
     // Whether job i succeeded, waiting for it when needed. While it waits,
-    // onWait is called at least every 50 ms.
+    // onWait is called at least every 50 ms, and at once when input arrives
+    // for the calling thread's windows.
     bool Result(size_t i, const std::function<void()>& onWait);
     // Stops taking jobs and waits for the copies under way; afterwards Done
     // tells which jobs were copied or failed, the rest never started.

@@ -38,7 +38,8 @@ public:
     // Worker threads that copy files (0: every copy on the caller's thread).
     unsigned CopyThreads;
     // Called at least every 50 ms while the caller's thread waits for a copy,
-    // so a window can answer the messages sent to it.
+    // and at once when input arrives for its windows, so a window can answer
+    // the messages sent to it and take the user's input without delay.
     std::function<void()> OnWait;
     // A folder of the install's volume where copies are made before they are
     // renamed into place; empty: beside each target.

@@ -208,10 +208,10 @@ void TFSetup::ShowLine(const std::string& line) {
     WatchForCancel();
 }
 
-void TFSetup::WatchForCancel() {
+void TFSetup::WatchForCancel(bool inputWaiting) {
     if (!activeRun_) return;
     const DWORD now = GetTickCount();
-    if (now - lastWatch_ < 50) return;
+    if (now - lastWatch_ < 50 && !inputWaiting) return;
     lastWatch_ = now;
     MSG m;
     // What is queued now, not what handling it queues; one question a turn.
@@ -426,7 +426,10 @@ void TFSetup::sbGoClick() {
     installer_->OnWait = [this] {
         if (batcher_.FlushDue()) FlushLog();
         AnswerSentMessages();
-        WatchForCancel();
+        // Input waiting is taken now, not at the next turn: a press on the
+        // caption, its moves and its release can all fall between two turns,
+        // and the window would then move only once the drag is over.
+        WatchForCancel(HIWORD(GetQueueStatus(QS_INPUT)) != 0);
     };
     // The window answers what is sent to it but takes no input while it
     // runs, and shows so: only Cancel (and the close keys) act.

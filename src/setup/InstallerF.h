@@ -89,7 +89,8 @@ private:
     void ShowLine(const std::string& line);
     // During a run the window takes no input, but the ways to close it
     // (Alt+C, Cancel, Alt+F4, the close box) ask whether to cancel.
-    void WatchForCancel();
+    // At most every 50 ms, unless input is known to wait.
+    void WatchForCancel(bool inputWaiting = false);
     void RequestCancel();
     // Whether a run lets a window command through (WM_SYSCOMMAND).
     static bool RunAllows(WPARAM command);

@@ -41,15 +41,26 @@ xdotool mousemove $((X + 150)) $((Y + 10)) mousedown 1
 held=$(copied)
 xdotool mousemove $((X + 200)) $((Y + 40))
 xdotool mousemove $((X + 250)) $((Y + 70))
-went_on=no
-for _ in $(seq 100); do [ "$(copied)" -gt "$held" ] && { went_on=yes; break; }; sleep 0.1; done
-during=$(copied)
+# While the button is held the window follows and the copies go on: both
+# are waited for (a busy or emulated machine takes its time), then released.
+followed=no went_on=no
+for _ in $(seq 100); do
+    [ "$(copied)" -gt "$held" ] && went_on=yes
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$X" -eq $((x0 + 100)) ] && [ "$Y" -eq $((y0 + 60)) ] && followed=yes
+    [ $went_on = yes ] && [ $followed = yes ] && break
+    sleep 0.1
+done
+during=$(copied) X1=$X Y1=$Y
 xdotool mouseup 1
 eval "$(xdotool getwindowgeometry --shell "$w")"
-echo "dragged during the run: from $x0,$y0 to $X,$Y; $held files copied at the press, $during while held"
+echo "dragged during the run: from $x0,$y0 to $X1,$Y1 while held, $X,$Y after the release;" \
+     "$held files copied at the press, $during while held"
 [ "$held" -lt $FILES ] || fail "the run had ended before the drag ($held files)"
+[ $followed = yes ] ||
+    fail "the window did not follow the drag: from $x0,$y0 to $X1,$Y1 (expected $((x0 + 100)),$((y0 + 60)))"
 [ "$X" -eq $((x0 + 100)) ] && [ "$Y" -eq $((y0 + 60)) ] ||
-    fail "the window did not follow the drag: from $x0,$y0 to $X,$Y (expected $((x0 + 100)),$((y0 + 60)))"
+    fail "the window did not stay where it was dropped: $X,$Y (expected $((x0 + 100)),$((y0 + 60)))"
 [ "$went_on" = yes ] || fail "no file was copied while the caption was held ($held)"
 wait_file "$INST_U/install.log" 300 || fail "the run did not complete after the drag"
 [ "$(copied)" -eq $FILES ] || fail "$(copied) of $FILES files copied"
