@@ -6,8 +6,9 @@
 
 CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging)
     : jobs_(std::move(jobs)), staging_(std::move(staging)), state_(new std::atomic<int>[jobs_.size()]),
+      error_(new std::atomic<unsigned long>[jobs_.size()]),
       choice_(static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), std::max<size_t>(jobs_.size(), 1)))) {
-    for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = 0;
+    for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = 0, error_[i] = 0;
     threads = static_cast<unsigned>(std::min<size_t>(threads, jobs_.size()));
     if (threads == 0) return;
     working_ = choice_.Threads();
@@ -39,9 +40,16 @@ unsigned CopyPool::DefaultThreads() {
     return std::clamp<unsigned>(si.dwNumberOfProcessors, 1, 2);
 }
 
-bool CopyPool::Copy(const Job& job) const {
-    if (job.failIfExists && job.knownToExist) return false;
-    return plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside);
+bool CopyPool::Copy(size_t i) {
+    const Job& job = jobs_[i];
+    if (job.failIfExists && job.knownToExist) {
+        error_[i] = ERROR_FILE_EXISTS;
+        return false;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside)) return true;
+    error_[i] = GetLastError();
+    return false;
 }
 
 DWORD WINAPI CopyPool::Worker(void* self) {
@@ -61,9 +69,10 @@ void CopyPool::Work(unsigned index) {
         if (i >= jobs_.size()) break;
         bool ok = false;
         try {
-            ok = Copy(jobs_[i]);
+            ok = Copy(i);
         } catch (...) {
-            ok = false; // out of memory: the copy counts as failed
+            error_[i] = ERROR_NOT_ENOUGH_MEMORY; // the copy counts as failed
+            ok = false;
         }
         state_[i] = ok ? 1 : 2;
         ++finished_;
@@ -74,7 +83,7 @@ void CopyPool::Work(unsigned index) {
 bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
     if (threads_.empty()) {
         // No workers: copy here, in order (none once stopped).
-        if (state_[i] == 0 && !stop_) state_[i] = Copy(jobs_[i]) ? 1 : 2;
+        if (state_[i] == 0 && !stop_) state_[i] = Copy(i) ? 1 : 2;
         return state_[i] == 1;
     }
     // Waking for every file would cost about as much as copying it: the

@@ -41,6 +41,8 @@ public:
     void Stop();
     bool Done(size_t i) const { return state_[i] != 0; }
     bool Succeeded(size_t i) const { return state_[i] == 1; }
+    // The system's error code of a copy that failed (0 when none was set).
+    unsigned long Error(size_t i) const { return error_[i]; }
 
     // Two workers, or fewer on a machine with fewer cores.
     static unsigned DefaultThreads();
@@ -52,11 +54,13 @@ private:
     // many workers copy in the next.
     void Pace();
 
-    bool Copy(const Job& job) const;
+    // Copies job i; a failure's error code goes to error_[i].
+    bool Copy(size_t i);
 
     std::vector<Job> jobs_;
     std::string staging_; // where copies are made before they are renamed into place
     std::unique_ptr<std::atomic<int>[]> state_; // 0 waiting, 1 copied, 2 failed
+    std::unique_ptr<std::atomic<unsigned long>[]> error_; // why a copy failed, set before its state
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     static constexpr size_t kWakeEvery = 32;

@@ -21,14 +21,14 @@ bool IsDeviceName(const std::string& name) {
            base[3] >= '1' && base[3] <= '9';
 }
 
+} // namespace
+
 bool IsUsableName(const std::string& name) {
     if (name.empty() || name.back() == ' ' || name.back() == '.') return false;
     for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/|?*", c)) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/|?*\\", c)) return false;
     return !IsDeviceName(name);
 }
-
-} // namespace
 
 bool HasNameWindowsWouldCut(const std::string& given) {
     // Blanks at the very end are no part of a name: a paste often brings one.

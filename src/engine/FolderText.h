@@ -7,6 +7,11 @@
 // "Copy as path" adds; any other text unchanged.
 std::string WithoutQuotes(const std::string& text);
 
+// Whether one name of a path is one Windows makes as written: none of the
+// characters it refuses, no blank or dot at its end, no device name (NUL,
+// COM1, "NUL.txt").
+bool IsUsableName(const std::string& name);
+
 // Whether an absolute folder path (no device prefix) names a folder Windows
 // makes under that very name: a drive ("C:\") or a share ("\\server\share\")
 // and below it names without the characters Windows refuses, none ending in

@@ -127,8 +127,15 @@ void WriteWhole(const std::string& file, const std::string& text) {
         CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD n = 0;
     if (!f || !WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n != text.size() ||
-        !FlushFileBuffers(f.get()))
+        !FlushFileBuffers(f.get())) {
+        // A cut record would read as another program's file and block every
+        // retry: none is left (there was no whole one to keep).
+        if (f) {
+            f.reset();
+            DeleteFileA(file.c_str());
+        }
         throw plat::PlatformError(plat::Format("Cannot write file %s", file.c_str()));
+    }
 }
 
 void Append(const std::string& file, const std::string& text) {

@@ -97,10 +97,11 @@ bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
     }
     job.knownToExist = keepExisting && GetFileAttributesA(job.to.c_str()) != INVALID_FILE_ATTRIBUTES;
     CopyPool pool({job}, CopyThreads ? 1 : 0, Staging);
-    return CopyDone(name, keepExisting, pool.Result(0, OnWait));
+    const bool copied = pool.Result(0, OnWait);
+    return CopyDone(name, keepExisting, copied, pool.Error(0));
 }
 
-bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copied) {
+bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copied, unsigned long error) {
     const std::string target = InstallPath + name;
     if (copied) {
         Log("Copying " + name + " to " + target + " OK");
@@ -109,7 +110,9 @@ bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copie
         Log("Copying " + name + " to " + target + " kept: already there");
         Skipped.push_back("Skipped File: " + target);
     } else {
-        Log("Copying " + name + " to " + target + " FAILED!");
+        // With the system's reason: a full disk reads as one.
+        Log("Copying " + name + " to " + target + " FAILED!" +
+            (error ? " " + plat::FileErrorText(error) + "." : ""));
         Errors.push_back("Could not create file: " + target);
     }
     AddUninstallDel(target);
@@ -201,10 +204,12 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
             pool.Stop();
             stopped = true;
         }
-        if (!stopped)
-            CopyDone(subFolder + e.relativePath, !overwrite, pool.Result(job, OnWait));
-        else if (pool.Done(job))
-            CopyDone(subFolder + e.relativePath, !overwrite, pool.Succeeded(job));
+        if (!stopped) {
+            const bool copied = pool.Result(job, OnWait);
+            CopyDone(subFolder + e.relativePath, !overwrite, copied, pool.Error(job));
+        } else if (pool.Done(job)) {
+            CopyDone(subFolder + e.relativePath, !overwrite, pool.Succeeded(job), pool.Error(job));
+        }
         ++job;
     }
     closeFoldersNotAbove("");

@@ -82,5 +82,5 @@ private:
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);
     bool CopyIn(const std::string& name, bool keepExisting);
     // Logs and records the outcome of one copy, as a sequential run would.
-    bool CopyDone(const std::string& name, bool keepExisting, bool copied);
+    bool CopyDone(const std::string& name, bool keepExisting, bool copied, unsigned long error);
 };

@@ -21,7 +21,7 @@ static void ListTreeAt(const std::string& root, const std::string& rel, std::vec
     for (const auto& e : plat::EnumerateFolder(root + rel + "*.*")) {
         if (e.name.empty() || e.name[0] == '.') continue;
         if (!e.IsFolder()) {
-            entries.push_back({rel + e.name, false});
+            entries.push_back({rel + e.name, false, e.size});
         } else {
             entries.push_back({rel + e.name + "\\", true});
             ListTreeAt(root, rel + e.name + "\\", entries);

@@ -12,6 +12,7 @@ void ListFiles(const std::string& folder, const std::string& mask, plat::StringL
 struct TreeEntry {
     std::string relativePath; // folders end in "\"
     bool isFolder;
+    uint64_t size = 0; // a file's, in bytes
 };
 // The tree under Folder in the same order ListFiles visits it, a folder
 // listed before its content. Dot-named entries are skipped.

@@ -353,7 +353,8 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& pattern) {
     do {
         // Attribute filter 63 (read-only, hidden, system, volume, folder, archive)
         // lets every ordinary entry through.
-        entries.push_back({fd.cFileName, fd.dwFileAttributes});
+        entries.push_back({fd.cFileName, fd.dwFileAttributes,
+                           (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
     } while (FindNextFileA(h.get(), &fd));
     return entries;
 }
@@ -444,6 +445,56 @@ std::string ComErrorText(HRESULT hr) {
         text.pop_back();
     if (text.empty()) text = Format("OLE error %.8x", static_cast<unsigned>(hr));
     return text;
+}
+
+std::string FileErrorText(unsigned long code) {
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return "There is not enough space on the disk";
+    return ComErrorText(static_cast<HRESULT>(code));
+}
+
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!f || !GetFileSizeEx(f.get(), &size)) return false;
+    if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD n = 0;
+        if (!::ReadFile(f.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr)) return false;
+        if (n == 0) break; // cut meanwhile: what is there
+        got += n;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+std::optional<VolumeSpace> SpaceOfVolume(const std::string& path) {
+    std::string existing = FullPath(path);
+    if (existing.empty()) return std::nullopt;
+    if (existing.back() != '\\') existing += '\\';
+    while (!FolderExists(existing)) {
+        const std::string parent = ParentFolder(existing);
+        if (parent.empty() || parent == existing) return std::nullopt;
+        existing = parent;
+    }
+    VolumeSpace v;
+    char root[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameA(existing.c_str(), root, MAX_PATH)) return std::nullopt;
+    v.root = root;
+    ULARGE_INTEGER forCaller{};
+    if (!GetDiskFreeSpaceExA(existing.c_str(), &forCaller, nullptr, nullptr)) return std::nullopt;
+    v.freeBytes = forCaller.QuadPart;
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (GetDiskFreeSpaceA(v.root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+        sectorsPerCluster && bytesPerSector)
+        v.cluster = static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector;
+    return v;
 }
 
 void CreateShellLink(const ShellLinkArgs& a) {

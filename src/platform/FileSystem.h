@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,7 @@ private:
 struct FolderEntry {
     std::string name;
     DWORD attributes;
+    uint64_t size = 0; // a file's, in bytes
     bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 // Entries matching pattern (folder + mask), in the order the file system gives them.
@@ -121,6 +124,25 @@ void OpenProgram(HWND owner, const std::string& file, const std::string& working
 
 // Text of a COM/Win32 error code, or "OLE error %.8x" when the system has none.
 std::string ComErrorText(HRESULT hr);
+
+// Why a file operation failed, in words, without a final full stop: the
+// system's text, and a full disk in Windows' words on every system (Wine
+// says only "Disk full"), as a log reader searches for them.
+std::string FileErrorText(unsigned long code);
+
+// The bytes of a file of at most maxBytes; false when it cannot be opened or
+// read, or is larger (GetLastError then says ERROR_FILE_TOO_LARGE).
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes);
+
+// The volume that holds path, or would hold it (the nearest folder of it
+// that exists is asked): its root, what this user may still write to it
+// (quotas counted), and the size of its clusters, the unit files take.
+struct VolumeSpace {
+    std::string root;
+    uint64_t freeBytes = 0;
+    uint64_t cluster = 4096;
+};
+std::optional<VolumeSpace> SpaceOfVolume(const std::string& path);
 
 // "C:\a\b\" -> "C:\a\b"; only one trailing separator is removed.
 std::string ExcludeTrailingSeparator(const std::string& path);

@@ -43,6 +43,11 @@ void RegistryKey::SetString(const char* name, const std::string& value) {
     if (r != ERROR_SUCCESS) Fail(path_, r);
 }
 
+void RegistryKey::RemoveValue(const char* name) {
+    const LONG r = RegDeleteValueA(key_.get(), name);
+    if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) Fail(path_, r);
+}
+
 void RegistryKey::SetDword(const char* name, DWORD value) {
     const LONG r = RegSetValueExA(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     if (r != ERROR_SUCCESS) Fail(path_, r);

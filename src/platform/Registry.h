@@ -16,6 +16,8 @@ public:
     RegistryKey(HKEY root, const std::string& subKey);
     void SetString(const char* name, const std::string& value);
     void SetDword(const char* name, DWORD value);
+    // Removes a value; none of that name is no failure.
+    void RemoveValue(const char* name);
 
 private:
     RegKey key_;

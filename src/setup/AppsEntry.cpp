@@ -26,7 +26,8 @@ std::string RemoveAppsEntryLine(bool allUsers, const std::string& installFolder)
            " /v InstallLocation /reg:32 2^>nul') do if /i \"%%b\"==\"" + *folder + "\" " + remove;
 }
 
-std::string WriteAppsEntry(bool allUsers, const std::string& inst, const std::vector<std::string>& files) {
+std::string WriteAppsEntry(bool allUsers, const std::string& inst, const std::vector<std::string>& files,
+                           const std::string& version) {
     const HKEY root = AppsEntryRoot(allUsers);
     // The files as installed, in KB, as the entry's size.
     ULONGLONG bytes = 0;
@@ -41,7 +42,11 @@ std::string WriteAppsEntry(bool allUsers, const std::string& inst, const std::ve
     const std::string script = "\"" + CommandLinePath(inst + "uninstall.bat") + "\"";
     plat::RegistryKey key(root, kAppsEntryKey);
     key.SetString("DisplayName", "Tempovar");
-    key.SetString("DisplayVersion", kProductVersion);
+    // Detection rules read the version: an install no run completed has none.
+    if (version.empty())
+        key.RemoveValue("DisplayVersion");
+    else
+        key.SetString("DisplayVersion", version);
     key.SetString("Publisher", TEMPOVAR_PUBLISHER);
     key.SetString("InstallLocation", inst);
     key.SetString("DisplayIcon", inst + "tempovar.exe,0");

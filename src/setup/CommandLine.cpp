@@ -42,6 +42,8 @@ const std::vector<std::string> kUsageLines = {
     "      Closes the programs that hold files the install replaces (Tempovar running), then starts again those it closed",
     "--allow-downgrade",
     "      Installs even over a newer version of Tempovar",
+    "--require-manifest",
+    "      Refuses installation files that come without their list of hashes (payload.sha256)",
     "/norestart, /SUPPRESSMSGBOXES (in any case)",
     "      Accepted for the tools that add them: setup never restarts Windows, and an unattended run shows no box",
     "/?, -?",
@@ -50,10 +52,12 @@ const std::vector<std::string> kUsageLines = {
     "EXIT CODES:",
     "0     installed",
     "32    a file the run would replace is in use (Tempovar is running); nothing was changed",
+    "112   the disk has too little space for the install; nothing was changed",
     "1602  the user cancelled or closed the window, or declined to replace files",
     "1603  the install failed; the log and standard error say why",
     "1612  the installation files were not found; nothing was changed",
     "1618  another setup is running; nothing was changed",
+    "1620  the installation files are damaged or cannot be checked; nothing was changed",
     "1622  the --log file cannot be written; nothing was changed",
     "1638  a newer version of Tempovar is installed; nothing was changed (see --allow-downgrade)",
     "1639  invalid command line; nothing was changed",
@@ -89,7 +93,7 @@ bool IsFlag(const std::string& a) {
     if (IsHelpSwitch(a)) return true;
     for (const char* f : {"--install", "--silent", "--passive", "--no-desktop", "--no-startup",
                           "--no-group", "--all-users", "--register", "--close-applications",
-                          "--allow-downgrade"})
+                          "--allow-downgrade", "--require-manifest"})
         if (a == f) return true;
     return false;
 }
@@ -153,6 +157,7 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
             if (a == "--register") o.registerEntry = true;
             if (a == "--close-applications") o.closeApplications = true;
             if (a == "--allow-downgrade") o.allowDowngrade = true;
+            if (a == "--require-manifest") o.requireManifest = true;
         } else if (isValue) {
             continue;
         } else if (const char* note = CompanionSwitchNote(a)) {

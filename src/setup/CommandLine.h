@@ -40,6 +40,7 @@ struct CommandLineOptions {
     bool registerEntry = false;           // write the Apps & features entry
     bool closeApplications = false;       // close the programs that hold files to replace
     bool allowDowngrade = false;          // install over a newer version
+    bool requireManifest = false;         // refuse installation files without payload.sha256
     std::optional<std::string> group;
     // Switches that deployment tools add and setup has nothing to do for:
     // one log line each.

@@ -6,6 +6,7 @@
 #include "../engine/Ownership.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
+#include "../platform/Registry.h"
 #include "../plan/UpgradeUtils55.h"
 #include "AppsEntry.h"
 #include "DefaultFolders.h"
@@ -126,8 +127,8 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
     }
 }
 
-void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
-    TInstaller& in = in_;
+EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlier, size_t madeFrom) const {
+    const TInstaller& in = in_;
     // Removed on the script's last line, or by the uninstaller's own lines.
     auto closing = [&](const RecordItem& i) {
         return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + "uninstall.bat") ||
@@ -137,9 +138,14 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
                            [&](const std::string& p) { return SamePath(p, i.path); });
     };
     const std::vector<std::string>& known = Known();
-    const EarlierItems left = ItemsLeftByEarlierRuns(
+    return ItemsLeftByEarlierRuns(
         earlier, record_->Items(), madeFrom, closing, [&](const std::string& f) { return !IsKnownFolder(f, known); },
         [this] { Waiting(); });
+}
+
+void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
+    TInstaller& in = in_;
+    const EarlierItems left = LeftByEarlierRuns(earlier, madeFrom);
     // Files and shortcuts first, before this run's lines; folders after every
     // file, deepest first, before the script's closing lines.
     plat::StringList files;
@@ -150,6 +156,50 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
                              files.begin(), files.end());
     for (const auto& f : left.folders) in.AddUninstallRmdir(f);
     for (const auto& r : left.entryRoots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
+}
+
+void InstallRun::WriteFirstUninstaller(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
+                                       const plat::StringList& stagingLines) {
+    TInstaller& in = in_;
+    // Made as the run's own script is, from lines of its own: what the run
+    // reports (paths left out, shortcuts not made) it reports once, at its end.
+    const plat::StringList own = in.UninstallLines;
+    const size_t leftOut = in.LeftOut.size(), shortcutErrors = in.ShortcutErrors.size();
+    struct Restore {
+        TInstaller& in;
+        const plat::StringList& own;
+        size_t leftOut, shortcutErrors;
+        ~Restore() {
+            in.UninstallLines = own;
+            in.LeftOut.resize(leftOut);
+            in.ShortcutErrors.resize(shortcutErrors);
+        }
+    } restore{in, own, leftOut, shortcutErrors};
+    const EarlierItems left = LeftByEarlierRuns(earlier, record_->Items().size());
+    auto del = [&](const std::string& path) {
+        if (const auto line = UninstallDelLine(path)) in.UninstallLines.push_back(*line);
+    };
+    for (const auto& f : left.files) del(f);
+    // What the run copies, where the migration moves files to (data\, which
+    // the uninstall's question names), and its own log: each removed if it
+    // is there. The 5.5 files themselves are the user's until they are moved.
+    for (const auto& f : planned.files)
+        if (f.copied || f.name.rfind(kKeptFolder, 0) == 0) del(in.InstallPath + f.name);
+    del(in.InstallPath + "install.log");
+    for (const auto& link : LinksThisRunMakes()) del(link);
+    // What a killed run leaves in the staging folder, before the folders.
+    in.UninstallLines.insert(in.UninstallLines.end(), stagingLines.begin(), stagingLines.end());
+    std::vector<std::string> folders = left.folders;
+    for (const auto& f : planned.folders)
+        if (!f.empty()) folders.push_back(in.InstallPath + f);
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& f : folders)
+        if (const auto line = UninstallRmdirLine(f)) in.UninstallLines.push_back(*line);
+    for (const auto& r : left.entryRoots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
+    if (choices_.registerEntry) in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers, in.InstallPath));
+    AddHeldProgramChecks(in.UninstallLines, in.InstallPath);
+    in.WriteUninstaller();
 }
 
 void InstallRun::RemoveTemporaries(const PlannedPaths& planned) {
@@ -209,6 +259,15 @@ std::vector<RecordItem> InstallRun::ProveFromDisk(const std::vector<std::string>
     }
     if (allUsers) proven.push_back({RecordItem::Kind::Choice, kAllUsersChoice, ""});
     return proven;
+}
+
+std::string InstallRun::InstalledVersion() const {
+    if (!record_->Version().empty()) return record_->Version();
+    // A record that kept none: the entry that describes this folder.
+    for (bool machine : {false, true})
+        if (AppsEntryDescribes(machine, in_.InstallPath))
+            return plat::ReadRegistryString(AppsEntryRoot(machine), kAppsEntryKey, "DisplayVersion");
+    return {};
 }
 
 const std::vector<std::string>& InstallRun::Known() const {
@@ -310,6 +369,14 @@ public:
             in_.Staging = folder_;
         }
     }
+    // The script's lines for what a killed run leaves there: its copies
+    // (under names of their own, made as the copies are), then the folder.
+    plat::StringList UninstallLines() const {
+        const auto folder = ScriptPath(folder_);
+        const auto rmdir = UninstallRmdirLine(folder_);
+        if (!ours_ || !folder || !rmdir) return {};
+        return {"if exist \"" + *folder + "*.~tv\" del /q \"" + *folder + "*.~tv\"", *rmdir + " 2>nul"};
+    }
     void End() {
         in_.Staging.clear();
         if (ours_) plat::RemoveEmptyFolder(folder_);
@@ -338,6 +405,9 @@ RunResult InstallRun::Run() {
                             [this](const std::string& m) { AddLog(m); }});
     RunPlan plan;
     if (auto refused = checks.BeforeAnyChange(plan)) return Refuse(*refused);
+    if (!plan.payloadNote.empty()) AddLog(plan.payloadNote);
+    if (const std::string installed = InstalledVersion(); !installed.empty())
+        AddLog("Replacing Tempovar " + installed + " with " + kProductVersion);
     // The programs closed are started again however the run ends.
     OnExit startAgain([this] { StartClosedAgain(); });
     if (auto refused = ClosePrograms(checks, plan)) return Refuse(*refused);
@@ -350,11 +420,32 @@ RunResult InstallRun::Run() {
     in.Record = record_.get();
     OnExit recording([&in] { in.Record = nullptr; });
     if (!MakeFolders(earlier)) return RunResult{};
+    // An uninstaller before the first change in the install folder: a run
+    // stopped by anything (a full disk, a kill) leaves one that removes all
+    // it may have made; the end of the run writes the exact one.
     StagingFolder staging(in, earlier);
+    try {
+        WriteFirstUninstaller(plan.paths, earlier, staging.UninstallLines());
+    } catch (const std::exception& e) {
+        return Refuse(ExitCode::Failure, std::string(e.what()) + ": nothing in the install folder was changed", true);
+    }
     const std::string failure = TakeOverAndInstall(plan.paths, earlier, staging);
     in.Cancellable = false;
     staging.End(); // the copies are done: gone before the record is compacted
     const bool cancelled = in.CancelRequested && failure.empty();
+    // The version is claimed only by a run that copied everything: until
+    // then the install counts as what it was, so a deployment retries it and
+    // either package may finish it.
+    const bool complete = failure.empty() && !cancelled && in.Errors.size() == before_.errors &&
+                          in.MissingFolders.size() == before_.missingFolders;
+    if (complete) {
+        record_->SetVersion(kProductVersion);
+    } else if (failure.empty() && !cancelled) {
+        AddLog(record_->Version().empty()
+                   ? "The install is incomplete: run setup again to complete Tempovar " + std::string(kProductVersion)
+                   : "The install is incomplete: it counts as Tempovar " + record_->Version() +
+                         " until a run of setup completes " + kProductVersion);
+    }
 
     RunResult result;
     WriteUninstallerAndEntry(plan.paths, earlier, madeFrom, choices_.registerEntry && !cancelled && failure.empty(),
@@ -465,7 +556,6 @@ bool InstallRun::MakeFolders(const std::vector<RecordItem>& earlier) {
     std::vector<RecordItem> parents;
     for (const auto& p : in.InstallPathParents) parents.push_back({RecordItem::Kind::Folder, p, ""});
     if (choices_.allUsers) parents.push_back({RecordItem::Kind::Choice, kAllUsersChoice, ""});
-    record_->SetVersion(kProductVersion); // before anything of this version is made
     record_->Add(parents);
     in.ProgramGroupParents.clear();
     if (choices_.doProgramGroup) {
@@ -532,7 +622,8 @@ void InstallRun::WriteUninstallerAndEntry(const PlannedPaths& planned, const std
     in.WriteUninstaller();
     if (writeEntry) {
         try {
-            AddLog("Apps & features entry: " + WriteAppsEntry(choices_.allUsers, in.InstallPath, planned.FileNames()));
+            AddLog("Apps & features entry: " +
+                   WriteAppsEntry(choices_.allUsers, in.InstallPath, planned.FileNames(), record_->Version()));
         } catch (const std::exception& e) {
             AddLog(e.what());
             result.entryFailed = true;

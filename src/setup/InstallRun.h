@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../engine/Installer.h"
+#include "../engine/Ownership.h"
 #include "../platform/RunningPrograms.h"
 #include "../platform/TextFile.h"
 #include "RunChecks.h"
@@ -101,6 +102,11 @@ private:
     // Script lines for what earlier runs made that still exists and this
     // run did not make (the record's items from madeFrom on).
     void AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom);
+    EarlierItems LeftByEarlierRuns(const std::vector<RecordItem>& earlier, size_t madeFrom) const;
+    // uninstall.bat as it must be should the run stop anywhere: what earlier
+    // runs made, and all this run may make.
+    void WriteFirstUninstaller(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
+                               const plat::StringList& stagingLines);
     std::vector<std::string> LinksThisRunMakes() const;
     // Temporary copies an interrupted run left beside the planned files.
     void RemoveTemporaries(const PlannedPaths& planned);
@@ -127,6 +133,9 @@ private:
     // Lets the caller's thread answer its messages during a long check.
     void Waiting() const;
     void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
+    // The version of Tempovar in the install folder: its record's, else its
+    // entry's; empty when neither says.
+    std::string InstalledVersion() const;
     // The folders of the shell and of Windows, looked up once a run.
     const std::vector<std::string>& Known() const;
 

@@ -360,6 +360,7 @@ RunChoices TFSetup::ChoicesFromWindow() {
     c.logFile = options_.logFile;
     c.closePrograms = options_.closeApplications;
     c.allowDowngrade = options_.allowDowngrade;
+    c.requireManifest = options_.requireManifest;
     c.notes = options_.notes;
     return c;
 }

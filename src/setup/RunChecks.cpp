@@ -3,6 +3,8 @@
 #include "../engine/FolderText.h"
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
+#include "../engine/PayloadManifest.h"
+#include "../engine/SpaceNeeds.h"
 #include "../platform/PlatformError.h"
 #include "../plan/UpgradeUtils55.h"
 #include "../platform/Registry.h"
@@ -110,6 +112,8 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
             return Refusal{ExitCode::FileInUse, "File in use, close the program that holds it: " + *file, true};
     if (auto link = LinkOutOfInstall(planned))
         return Refusal{ExitCode::Failure, "Will not copy through a link out of the install folder: " + *link, true};
+    if (auto refusal = NotEnoughSpace(planned)) return refusal;
+    if (auto refusal = PayloadNotAsReleased(planned, plan.payloadNote)) return refusal;
     if (const auto foreign = FilesNotOurs(planned); !foreign.empty()) {
         // Files setup did not install are never replaced or named in the
         // script without the user's word; unattended, nobody can give it.
@@ -140,6 +144,132 @@ std::optional<Refusal> RunChecks::LogReplacesAPlannedFile(const std::string& log
         if (SamePath(log, written) || SamePath(log, plat::TemporaryCopyName(written)) ||
             SamePath(finalLog, finalInst + f.name) || SamePath(finalLog, plat::TemporaryCopyName(finalInst + f.name)))
             return Refusal{ExitCode::BadCommandLine, "The log file would replace a file this run writes: " + log, true};
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> RunChecks::PayloadNotAsReleased(const PlannedPaths& planned, std::string& note) const {
+    const std::string& src = in_.SourcePath;
+    const std::string file = src + kManifestName;
+    const std::string again = ". Copy the installation files again.";
+    auto damaged = [&](const std::string& why) {
+        return Refusal{ExitCode::PayloadDamaged, "The installation files are damaged: " + why + again, true};
+    };
+    std::string text;
+    if (!plat::FileExists(file)) {
+        if (choices_.requireManifest)
+            return Refusal{ExitCode::PayloadDamaged,
+                           "The installation files cannot be checked: " + file + " is missing (--require-manifest)" +
+                               again,
+                           true};
+        note = "The installation files were not checked: " + src + " has no " + kManifestName;
+        return std::nullopt;
+    }
+    if (!plat::ReadFileBytes(file, kMaxManifestBytes, text)) {
+        const DWORD err = GetLastError();
+        return damaged(file + " cannot be read (" + plat::FileErrorText(err) + ")");
+    }
+    const PayloadManifest manifest = ParseManifest(text);
+    if (!manifest.fault.empty()) return damaged(file + " cannot be used (" + manifest.fault + ")");
+    std::vector<std::string> copied;
+    for (const auto& f : planned.files)
+        if (f.copied) copied.push_back(f.name);
+    const auto fault = CheckPayload(src, manifest, copied, std::max(in_.CopyThreads, 1u), args_.onWait);
+    if (!fault) {
+        note = "Checked the installation files: " + std::to_string(manifest.entries.size()) + " file(s) as released";
+        return std::nullopt;
+    }
+    const std::string path = src + fault->path;
+    switch (fault->kind) {
+    case PayloadFault::Kind::Missing: return damaged(path + " is missing");
+    case PayloadFault::Kind::Differs: return damaged(path + " differs from the copy that was released");
+    case PayloadFault::Kind::Unreadable: return damaged(path + " cannot be read");
+    case PayloadFault::Kind::NotListed: break;
+    }
+    return damaged(path + " is not one of the files that were released");
+}
+
+std::optional<Refusal> RunChecks::NotEnoughSpace(const PlannedPaths& planned) const {
+    const std::string& inst = in_.InstallPath;
+    if (inst.empty()) return std::nullopt; // the folder creation reports it
+    const auto installVolume = plat::SpaceOfVolume(inst);
+    if (!installVolume) return std::nullopt; // a volume that says nothing: the copies will tell
+    std::vector<plat::VolumeSpace> volumes{*installVolume};
+    // What the payload folders hold in the install now, listed once: a
+    // look-up of each name costs a search of its folder.
+    std::vector<std::pair<std::string, uint64_t>> there;
+    auto lower = [](std::string s) {
+        CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+        return s;
+    };
+    if (plat::FolderExists(inst))
+        for (const auto& folder : planned.folders) {
+            if (folder.empty() || std::count(folder.begin(), folder.end(), '\\') != 1) continue; // the tops
+            std::vector<TreeEntry> tree;
+            ListTree(inst + folder, tree);
+            for (const auto& e : tree)
+                if (!e.isFolder) there.push_back({lower(folder + e.relativePath), e.size});
+        }
+    std::sort(there.begin(), there.end());
+    auto existing = [&](const std::string& name) -> std::optional<uint64_t> {
+        if (name.find('\\') != std::string::npos) {
+            const std::string key = lower(name);
+            const auto at = std::lower_bound(there.begin(), there.end(), std::make_pair(key, uint64_t{0}));
+            if (at != there.end() && at->first == key) return at->second;
+            return std::nullopt;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        if (!GetFileAttributesExA((inst + name).c_str(), GetFileExInfoStandard, &a) ||
+            (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::nullopt;
+        return (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    };
+    std::vector<PlannedWrite> writes;
+    size_t copies = 0;
+    for (const auto& f : planned.files) {
+        if (!f.copied) continue;
+        ++copies;
+        const auto now = existing(f.name);
+        if (now && !f.replaced) continue; // kept as it is
+        writes.push_back({inst + f.name, installVolume->root, f.size, now.value_or(0)});
+    }
+    // The run's own files grow with what it does: a line or two of each for
+    // every file, and a temporary copy of each while it is saved.
+    for (const char* own : kRunFiles)
+        writes.push_back({inst + own, installVolume->root, 64 * 1024 + 512 * static_cast<uint64_t>(copies),
+                          existing(own).value_or(0)});
+    // The shortcuts, on the volume of the profile.
+    std::vector<std::string> linkFolders;
+    if (choices_.doProgramGroup && !choices_.groupFolder.empty()) linkFolders.push_back(choices_.groupFolder);
+    if (choices_.doDesktop) linkFolders.push_back(GetDesktopFolder(choices_.allUsers));
+    if (choices_.startWithWindows) linkFolders.push_back(GetStartupFolder(choices_.allUsers));
+    for (const auto& folder : linkFolders) {
+        const auto v = plat::SpaceOfVolume(folder);
+        if (!v) continue;
+        if (std::none_of(volumes.begin(), volumes.end(), [&](const plat::VolumeSpace& x) { return SamePath(x.root, v->root); }))
+            volumes.push_back(*v);
+        const size_t links = folder == choices_.groupFolder ? std::size(kShortcuts) : 1;
+        for (size_t k = 0; k < links; ++k)
+            writes.push_back({AddTrailingSlash(folder) + std::to_string(k) + ".lnk", v->root, 4096, 0});
+    }
+    auto clusterOf = [&](const std::string& root) {
+        for (const auto& v : volumes)
+            if (SamePath(v.root, root)) return v.cluster;
+        return uint64_t{4096};
+    };
+    for (const VolumeNeed& need : AddUpSpace(writes, clusterOf, std::max(in_.CopyThreads, 1u))) {
+        const uint64_t free = [&] {
+            for (const auto& v : volumes)
+                if (SamePath(v.root, need.volume)) return v.freeBytes;
+            return uint64_t{0};
+        }();
+        if (need.needed <= free) continue;
+        return Refusal{ExitCode::DiskFull,
+                       "Not enough space on " + need.volume + ": the install needs " +
+                           std::to_string(MegabytesUp(need.needed)) + " MB there and " + std::to_string(free >> 20) +
+                           " MB are free. Nothing was changed; free some space on " + need.volume +
+                           " or choose another folder",
+                       true};
     }
     return std::nullopt;
 }
@@ -226,11 +356,17 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
     PlannedPaths p;
     p.folders.push_back("");
     auto file = [&](const std::string& name, bool replaced) { p.files.push_back({name, replaced}); };
+    auto payloadFile = [&](const std::string& name, bool replaced) {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        const bool there = GetFileAttributesExA((sourcePath + name).c_str(), GetFileExInfoStandard, &a);
+        p.files.push_back({name, replaced, true,
+                           there ? (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow : 0});
+    };
     for (const char* f : kRunFiles) file(f, true);
-    for (const char* f : kApplicationFiles) file(f, true);
-    for (const char* f : kToolFiles) file(f, true);
-    for (const char* f : kDocumentFiles) file(f, true);
-    file("tempovar.conf", false); // kept when there; the migration's move is listed below
+    for (const char* f : kApplicationFiles) payloadFile(f, true);
+    for (const char* f : kToolFiles) payloadFile(f, true);
+    for (const char* f : kDocumentFiles) payloadFile(f, true);
+    payloadFile("tempovar.conf", false); // kept when there; the migration's move is listed below
     // The migration moves the 5.5 files; the copies already in data\ it keeps.
     for (const auto& n : UpgradeTouchedFiles55()) file(n, n.rfind(kKeptFolder, 0) != 0);
     std::vector<std::pair<std::string, bool>> payloadFolders;
@@ -244,7 +380,7 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
             if (e.isFolder)
                 p.folders.push_back(sub + e.relativePath);
             else
-                file(sub + e.relativePath, replaced);
+                p.files.push_back({sub + e.relativePath, replaced, true, e.size});
         }
         if (onWait) onWait();
     }

@@ -30,7 +30,9 @@ std::string AbsoluteFolder(const std::string& text);
 struct PlannedPaths {
     struct File {
         std::string name;
-        bool replaced; // replaced, moved or deleted (not kept when there)
+        bool replaced;       // replaced, moved or deleted (not kept when there)
+        bool copied = false; // copied from the payload
+        uint64_t size = 0;   // the payload's copy, in bytes
     };
     std::vector<std::string> folders;
     std::vector<File> files;
@@ -57,6 +59,7 @@ struct RunPlan {
     PlannedPaths paths;
     std::unique_ptr<plat::MachineLock> lock; // no other run meanwhile
     std::string log;                         // --log, in full
+    std::string payloadNote;                 // whether the installation files were checked, for the log
 };
 
 class RunChecks {
@@ -92,6 +95,10 @@ private:
     // A planned folder or file that leads out of the install folder.
     std::optional<std::string> LinkOutOfInstall(const PlannedPaths& planned) const;
     std::optional<Refusal> LogReplacesAPlannedFile(const std::string& log, const PlannedPaths& planned) const;
+    // The installation files measured against their manifest, when there is one.
+    std::optional<Refusal> PayloadNotAsReleased(const PlannedPaths& planned, std::string& note) const;
+    // A volume that has too little free space for what the run writes.
+    std::optional<Refusal> NotEnoughSpace(const PlannedPaths& planned) const;
     const std::vector<std::string>& Known() const { return args_.known; }
     void Waiting() const {
         if (args_.onWait) args_.onWait();

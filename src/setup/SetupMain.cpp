@@ -43,6 +43,7 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
     choices.logFile = options.logFile;
     choices.closePrograms = options.closeApplications;
     choices.allowDowngrade = options.allowDowngrade;
+    choices.requireManifest = options.requireManifest;
     choices.notes = options.notes;
     InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
     RunResult result;

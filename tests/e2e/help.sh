@@ -21,14 +21,17 @@ printf '%s\n' "Tempovar Installer Parameters" "USAGE:" \
     "--register" "      Adds Tempovar to Apps & features, where deployment tools look for installed programs" \
     "--close-applications" "      Closes the programs that hold files the install replaces (Tempovar running), then starts again those it closed" \
     "--allow-downgrade" "      Installs even over a newer version of Tempovar" \
+    "--require-manifest" "      Refuses installation files that come without their list of hashes (payload.sha256)" \
     "/norestart, /SUPPRESSMSGBOXES (in any case)" \
     "      Accepted for the tools that add them: setup never restarts Windows, and an unattended run shows no box" \
     "/?, -?" "      The same as --help" "" "EXIT CODES:" "0     installed" \
     "32    a file the run would replace is in use (Tempovar is running); nothing was changed" \
+    "112   the disk has too little space for the install; nothing was changed" \
     "1602  the user cancelled or closed the window, or declined to replace files" \
     "1603  the install failed; the log and standard error say why" \
     "1612  the installation files were not found; nothing was changed" \
     "1618  another setup is running; nothing was changed" \
+    "1620  the installation files are damaged or cannot be checked; nothing was changed" \
     "1622  the --log file cannot be written; nothing was changed" \
     "1638  a newer version of Tempovar is installed; nothing was changed (see --allow-downgrade)" \
     "1639  invalid command line; nothing was changed" \

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Faults of real machines, with the real setup.exe: a quoted folder with a
 # trailing backslash from a batch file; non-ASCII install and shortcut
-# folders that the uninstaller, run by cmd.exe, must still remove; and a full
-# disk (a small tmpfs mapped as drive T:, so this needs root), which must
-# leave every old file whole.
+# folders that the uninstaller, run by cmd.exe, must still remove; a disk too
+# small or full (a small tmpfs mapped as drive T:, so this needs root), which
+# refuses the run before any change; and one that fills during the run, which
+# fails it without claiming the new version, so either package completes it.
 source "$(dirname "$0")/common.sh"
 ROOT_W='C:\e2e-safety'
 ROOT_U=$(win2unix "$ROOT_W")
@@ -147,7 +148,7 @@ silent tilde-log --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\tilde" "${N
 [ "$RC" = 1639 ] || fail "--log $short: exit $RC, expected 1639: $(cat "$SHOTS/tilde-log.err")"
 cmp -s "$SHOTS/tilde-script" "$ROOT_U/tilde/uninstall.bat" || fail "--log $short changed uninstall.bat"
 
-# (c) A full disk.
+# (c) A small disk, and a full one.
 DISK_U="$BUILD/small-disk"
 DRIVE="$WINEPREFIX/dosdevices/t:"
 mkdir -p "$DISK_U"
@@ -160,30 +161,96 @@ silent first --sourcepath "$ROOT_W\\pac" --destination 'T:\inst' "${NO_LINKS[@]}
 sum() { md5sum <"$DISK_U/inst/$1"; }
 no_temporaries() { ! find "$DISK_U" -name '*.~tv' | grep -q .; }
 
-# Copies that run out of space half-way: a replaced program and a new file.
+# A payload that does not fit: refused before any change, naming the drive
+# and the megabytes, with the code of a full disk.
+tree_sums() { (cd "$1" && find . -exec stat -c '%n %s %Y' {} + | sort && find . -type f -exec md5sum {} + | sort); }
 cp -r "$ROOT_U/pac" "$ROOT_U/big"
 head -c 3000000 /dev/urandom >"$ROOT_U/big/tempovar.exe"
 head -c 3000000 /dev/urandom >"$ROOT_U/big/map/big.map"
-old_exe=$(sum tempovar.exe)
-silent halfway --sourcepath "$ROOT_W\\big" --destination 'T:\inst' "${NO_LINKS[@]}"
-[ "$RC" = 1603 ] || fail "half-way: exit $RC, expected 1603 for the failed copies"
-[ "$(sum tempovar.exe)" = "$old_exe" ] || fail "half-way: the old tempovar.exe was not kept whole"
-[ ! -e "$DISK_U/inst/map/big.map" ] || fail "half-way: a partial new file remains"
-no_temporaries || fail "half-way: temporary copies remain: $(find "$DISK_U" -name '*.~tv')"
-grep -qF "Copying tempovar.exe to T:\\inst\\tempovar.exe FAILED!" "$DISK_U/inst/install.log" || fail "half-way: not logged"
+before=$(tree_sums "$DISK_U/inst")
+silent too-big --sourcepath "$ROOT_W\\big" --destination 'T:\inst' "${NO_LINKS[@]}"
+[ "$RC" = 112 ] || fail "too big: exit $RC, expected 112: $(cat "$SHOTS/too-big.err")"
+grep -qE '^Not enough space on T:\\: the install needs [0-9]+ MB there and [0-9]+ MB are free' "$SHOTS/too-big.err" ||
+    fail "too big: standard error: $(cat "$SHOTS/too-big.err")"
+[ "$before" = "$(tree_sums "$DISK_U/inst")" ] || fail "too big: the install changed"
+no_temporaries || fail "too big: temporary copies remain: $(find "$DISK_U" -name '*.~tv')"
 
-# No space at all: every replacement and both saves fail, and the old files
-# stay whole; a 5.5 data file still moves into data\ (a rename needs no space).
-echo "5.5 clocks" >"$DISK_U/inst/tvclocks.tvd"
+# No space at all: a re-run and a new install are refused the same way, and
+# leave nothing, not even an empty record that would block the next run.
 dd if=/dev/zero of="$DISK_U/filler" bs=64k 2>/dev/null || true
 dd if=/dev/zero of="$DISK_U/filler2" bs=512 2>/dev/null || true
-old_script=$(sum uninstall.bat) old_log=$(sum install.log) old_exe=$(sum tempovar.exe)
 silent full --sourcepath "$ROOT_W\\pac" --destination 'T:\inst' "${NO_LINKS[@]}"
-[ "$RC" = 1603 ] || fail "full disk: exit $RC, expected 1603"
-grep -qF "uninstall.bat" "$SHOTS/full.err" || fail "full disk: the error does not name uninstall.bat: $(cat "$SHOTS/full.err")"
-[ "$(sum uninstall.bat)" = "$old_script" ] || fail "full disk: uninstall.bat was not kept whole"
-[ "$(sum install.log)" = "$old_log" ] || fail "full disk: install.log was not kept whole"
-[ "$(sum tempovar.exe)" = "$old_exe" ] || fail "full disk: tempovar.exe was not kept whole"
-[ "$(cat "$DISK_U/inst/data/tvclocks.tvd")" = "5.5 clocks" ] || fail "full disk: the 5.5 file did not move"
-no_temporaries || fail "full disk: temporary copies remain: $(find "$DISK_U" -name '*.~tv')"
+[ "$RC" = 112 ] || fail "full disk: exit $RC, expected 112: $(cat "$SHOTS/full.err")"
+[ "$before" = "$(tree_sums "$DISK_U/inst")" ] || fail "full disk: the install changed"
+silent full-new --sourcepath "$ROOT_W\\pac" --destination 'T:\new' "${NO_LINKS[@]}"
+[ "$RC" = 112 ] && [ ! -e "$DISK_U/new" ] || fail "full disk, new folder: exit $RC, $(ls "$DISK_U")"
+rm -f "$DISK_U/filler" "$DISK_U/filler2"
+silent freed --sourcepath "$ROOT_W\\pac" --destination 'T:\new' "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "space freed, new folder: exit $RC: $(cat "$SHOTS/freed.err")"
+umount "$DISK_U"
+
+# A disk that another program fills during the run (a newer version over an
+# older one): each failed copy is logged with its reason, the run fails, the
+# install still counts as the older version, and once there is space again
+# the older package itself completes it, and its uninstaller removes all.
+mount -t tmpfs -o size=24m tmpfs "$DISK_U" || fail "cannot mount a tmpfs at $DISK_U"
+cp -r "$ROOT_U/pac" "$ROOT_U/many"
+for i in $(seq 2000); do echo "tile $i" >"$ROOT_U/many/map/tile$i.map"; done
+NEXT="$BUILD/tests/setup_next.exe"
+record_version() { tr -d '\r' <"$DISK_U/up/install.rec" | sed -n 's/^V\t//p' | tail -1; }
+fill_during() { # fill_during NAME: the 6.1.0 build over the 6.0.0 install in T:\up, the disk filled during its copies
+    silent "$1-first" --sourcepath "$ROOT_W\\pac" --destination 'T:\up' "${NO_LINKS[@]}"
+    [ "$RC" = 0 ] && [ "$(record_version)" = 6.0.0 ] || fail "$1: first install: exit $RC, record $(record_version)"
+    ( for _ in $(seq 3000); do
+          [ "$(find "$DISK_U/up/map" -name 'tile*.map' 2>/dev/null | wc -l)" -ge 50 ] && break
+          sleep 0.02
+      done
+      dd if=/dev/zero of="$DISK_U/filler" bs=64k 2>/dev/null || true
+      dd if=/dev/zero of="$DISK_U/filler2" bs=512 2>/dev/null || true ) &
+    local filler=$!
+    SETUP=$NEXT silent "$1" --sourcepath "$ROOT_W\\many" --destination 'T:\up' "${NO_LINKS[@]}" --log "$ROOT_W\\$1.log"
+    wait $filler
+    [ "$RC" = 1603 ] || fail "$1: filled during the run: exit $RC, expected 1603: $(cat "$SHOTS/$1.err")"
+    local copied
+    copied=$(find "$DISK_U/up/map" -name 'tile*.map' | wc -l)
+    [ "$copied" -lt 2000 ] || fail "$1: every file was copied ($copied); the disk filled too late"
+    grep -qF "FAILED! There is not enough space on the disk." "$ROOT_U/$1.log" ||
+        fail "$1: no failed copy with its reason: $(grep -m3 FAILED "$ROOT_U/$1.log")"
+    [ "$(record_version)" = 6.0.0 ] || fail "$1: the record claims $(record_version)"
+    echo "$1: filled during the run: 1603, $copied of 2000 tiles copied, the record still 6.0.0"
+    rm -f "$DISK_U/filler" "$DISK_U/filler2"
+}
+uninstalled() { # uninstalled WHAT: the uninstaller in T:\up has left nothing
+    cp "$DISK_U/up/uninstall.bat" "$SHOTS/uninstall-${1// /-}.bat" # to read on a failure
+    "$WINE" cmd /c 'T:\up\uninstall.bat' </dev/null >"$SHOTS/uninstall-${1// /-}.out" 2>&1 || true
+    local left
+    left=$(find "$DISK_U/up" -mindepth 1 2>/dev/null || true)
+    [ -z "$left" ] || fail "the uninstall $1 left: $(echo "$left" | head -5)"
+}
+# The uninstaller the failed run leaves removes all of both runs ...
+fill_during filled
+uninstalled "after the failed upgrade"
+# ... and the older package itself completes the failed upgrade.
+fill_during refilled
+silent back --sourcepath "$ROOT_W\\many" --destination 'T:\up' "${NO_LINKS[@]}"
+[ "$RC" = 0 ] || fail "the older package after the failed upgrade: exit $RC, expected 0: $(cat "$SHOTS/back.err")"
+[ "$(find "$DISK_U/up/map" -name 'tile*.map' | wc -l)" = 2000 ] && [ "$(record_version)" = 6.0.0 ] ||
+    fail "the older package did not complete the install"
+uninstalled "after the completed retry"
+
+# A run killed during its copies leaves an uninstaller that removes all it made.
+cp "$SETUP" "$ROOT_U/killed-setup.exe"
+( for _ in $(seq 3000); do
+      [ "$(find "$DISK_U/up/map" -name 'tile*.map' 2>/dev/null | wc -l)" -ge 50 ] && break
+      sleep 0.02
+  done
+  pkill -KILL -f 'killed-setup.exe' ) &
+killer=$!
+SETUP="$ROOT_U/killed-setup.exe" silent killed --sourcepath "$ROOT_W\\many" --destination 'T:\up' "${NO_LINKS[@]}"
+wait $killer || true
+copied=$(find "$DISK_U/up/map" -name 'tile*.map' | wc -l)
+[ "$copied" -lt 2000 ] && [ ! -e "$DISK_U/up/install.log" ] || fail "killed: the run was not killed during its copies ($copied)"
+[ -f "$DISK_U/up/uninstall.bat" ] || fail "killed: no uninstall.bat"
+echo "killed during the copies: $copied of 2000 tiles copied, uninstall.bat there"
+uninstalled "after the killed run"
 echo "safety: ok"

@@ -106,14 +106,15 @@ TEST(CommandLine, UsageTextKeepsItsFirstTwelveLinesThenListsTheDeploymentOptions
         EXPECT_NE(' ', rest[i + 1][6]) << rest[i + 1];
     }
     EXPECT_EQ((std::vector<std::string>{"--silent", "--passive", "--log", "--no-desktop", "--no-startup", "--no-group",
-                                        "--group", "--all-users", "--register", "--close-applications", "--allow-downgrade", "/norestart,", "/?,"}),
+                                        "--group", "--all-users", "--register", "--close-applications", "--allow-downgrade", "--require-manifest", "/norestart,", "/?,"}),
               options);
     ASSERT_NE(kUsageLines.end(), blank + 1);
     EXPECT_EQ("EXIT CODES:", blank[1]);
     std::vector<int> codes;
     for (auto line = blank + 2; line != kUsageLines.end() - 1; ++line) codes.push_back(std::atoi(line->c_str()));
-    EXPECT_EQ((std::vector<int>{ExitCode::Success, ExitCode::FileInUse, ExitCode::UserExit, ExitCode::Failure,
-                                ExitCode::NoPayload, ExitCode::AnotherRun, ExitCode::LogFailure,
+    EXPECT_EQ((std::vector<int>{ExitCode::Success, ExitCode::FileInUse, ExitCode::DiskFull, ExitCode::UserExit,
+                                ExitCode::Failure, ExitCode::NoPayload, ExitCode::AnotherRun,
+                                ExitCode::PayloadDamaged, ExitCode::LogFailure,
                                 ExitCode::NewerInstalled, ExitCode::BadCommandLine}),
               codes);
 }

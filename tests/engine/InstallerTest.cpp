@@ -29,7 +29,11 @@ TEST_F(InstallerFixture, InstallFileCopiesReplacingAndLogs) {
 TEST_F(InstallerFixture, InstallFileOfMissingPayloadFileIsAnErrorButStillRecorded) {
     MakeInstallFolder();
     EXPECT_FALSE(inst.InstallFile("gone.exe"));
-    EXPECT_EQ((StringList{"Copying gone.exe to " + Dst("gone.exe") + " FAILED!"}), log);
+    // With the system's reason for it.
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(0u, log[0].rfind("Copying gone.exe to " + Dst("gone.exe") + " FAILED! ", 0)) << log[0];
+    EXPECT_GT(log[0].size(), ("Copying gone.exe to " + Dst("gone.exe") + " FAILED! ").size() + 4) << log[0];
+    EXPECT_EQ('.', log[0].back()) << log[0];
     EXPECT_EQ((StringList{"Could not create file: " + Dst("gone.exe")}), inst.Errors);
     EXPECT_EQ((StringList{Del(Dst("gone.exe"))}), inst.UninstallLines);
 }

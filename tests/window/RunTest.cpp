@@ -80,11 +80,12 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     StringList msgs = LogMessages();
     ASSERT_GT(msgs.size(), 10u);
     EXPECT_EQ("Starting Install", msgs[0]);
-    EXPECT_EQ("Install Directory Missing: " + inst + " Created", msgs[1]);
-    EXPECT_EQ("Program Group: " + group, msgs[2]);
-    EXPECT_EQ("Desktop:       " + desktop, msgs[3]);
-    EXPECT_EQ(std::string(58, '='), msgs[4]);
-    EXPECT_EQ("Installing Application:", msgs[5]);
+    EXPECT_EQ("The installation files were not checked: " + t / "pac\\ has no payload.sha256", msgs[1]);
+    EXPECT_EQ("Install Directory Missing: " + inst + " Created", msgs[2]);
+    EXPECT_EQ("Program Group: " + group, msgs[3]);
+    EXPECT_EQ("Desktop:       " + desktop, msgs[4]);
+    EXPECT_EQ(std::string(58, '='), msgs[5]);
+    EXPECT_EQ("Installing Application:", msgs[6]);
     EXPECT_EQ("Finished Install", msgs.back());
     for (const char* m : {"Installing Tools:", "Upgrades:", "Upgrading from Tempovar 5.5", "Installing Data:",
                           "Copying Path map\\", "Creating Un-Installer"})
@@ -127,7 +128,7 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     // temporaries, the last line.
     EXPECT_EQ(6u + 7 + 2 + 10 + 4 + 1 + 3 + 1, script.size());
     StringList msgs = LogMessages();
-    EXPECT_EQ("Desktop:       " + desktop, msgs[2]) << "logged even without a desktop shortcut";
+    EXPECT_EQ("Desktop:       " + desktop, msgs[3]) << "logged even without a desktop shortcut";
     for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
 }
 
