@@ -47,7 +47,15 @@ bool CopyPool::Copy(size_t i) {
         return false;
     }
     SetLastError(ERROR_SUCCESS);
-    if (plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside)) return true;
+    if (job.digest) {
+        plat::Sha256Digest d{};
+        if (plat::FileSha256(job.from, d)) {
+            if (d == *job.digest) return true;
+            SetLastError(ERROR_CRC);
+        }
+    } else if (plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside)) {
+        return true;
+    }
     error_[i] = GetLastError();
     return false;
 }

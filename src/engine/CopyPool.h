@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../platform/Sha256.h"
 #include "CopyThreadChoice.h"
 
 // Copies files on a few worker threads while the calling thread takes the
 // results in order: what a caller logs and records stays exactly as in a
-// sequential run, only the copying itself overlaps.
+// sequential run, only the copying itself overlaps. The same threads check
+// files against their hashes before a run copies them.
 class CopyPool {
 public:
     struct Job {
@@ -21,6 +23,9 @@ public:
         bool failIfExists;
         bool knownToExist = false; // keep mode over an existing file: fails without a copy
         std::string beside;        // the temporary name beside the target, when no staging folder is used
+        // Set: no copy; `from` is hashed and compared with it (a mismatch
+        // fails with ERROR_CRC, a file that is not there as ever).
+        const plat::Sha256Digest* digest = nullptr;
     };
 
     // threads 0: no workers; each copy runs on the calling thread when its

@@ -124,9 +124,14 @@ EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier, cons
             break;
         }
     }
-    std::stable_sort(left.folders.begin(), left.folders.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    SortDeepestFirst(left.folders);
     return left;
+}
+
+void SortDeepestFirst(std::vector<std::string>& folders) {
+    // A folder's path is longer than its parent's: the longest go first.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 std::vector<std::string> Leftovers(const InstallRecord& record, const std::string& stagingFolder,

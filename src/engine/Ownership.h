@@ -42,6 +42,9 @@ std::vector<std::string> ShortcutsToRemove(const std::vector<RecordItem>& earlie
 // (the record's items from madeFrom on are this run's): the uninstaller
 // names them too. closing: what the script's closing lines remove anyway;
 // keep: whether a folder may be removed at all.
+// Folders in the order the script removes them: each before its parent.
+void SortDeepestFirst(std::vector<std::string>& folders);
+
 struct EarlierItems {
     std::vector<std::string> files; // files and shortcuts
     std::vector<std::string> folders; // deepest first

@@ -3,10 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 
-#include "../platform/Handles.h"
+#include "../platform/TextFile.h"
+#include "CopyPool.h"
 #include "FolderText.h"
 #include "OrvString.h"
 
@@ -87,7 +86,9 @@ PayloadManifest ParseManifest(const std::string& text) {
             }
             name = plain;
         }
-        e.path = PlainRelativePath(name);
+        // Written as UTF-8 (sha256sum's names, PowerShell's utf8); the
+        // program's names are of the ANSI code page.
+        e.path = PlainRelativePath(plat::AnsiFromUtf8(name));
         if (e.path.empty()) return fault(number, "not a plain path inside the installation files: " + name);
         std::string key = e.path;
         CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
@@ -101,67 +102,6 @@ PayloadManifest ParseManifest(const std::string& text) {
     }
     return m;
 }
-
-namespace {
-
-// Hashes the listed files on a few threads, each taking the next file.
-class Hasher {
-public:
-    Hasher(const std::string& folder, const std::vector<ManifestEntry>& entries)
-        : folder_(folder), entries_(entries), state_(new std::atomic<int>[entries.size()]) {
-        for (size_t i = 0; i < entries_.size(); ++i) state_[i] = 0;
-    }
-    ~Hasher() { Stop(); }
-    Hasher(const Hasher&) = delete;
-    Hasher& operator=(const Hasher&) = delete;
-
-    void Start(unsigned threads) {
-        threads = static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), entries_.size()));
-        for (unsigned t = 0; t < threads; ++t)
-            if (HANDLE h = CreateThread(nullptr, 0, Worker, this, 0, nullptr)) threads_.emplace_back(h);
-    }
-    // 1: as listed, 2: missing, 3: different, 4: unreadable; waits for it.
-    int Outcome(size_t i, const std::function<void()>& onWait) {
-        if (threads_.empty() && state_[i] == 0) Hash(i); // no thread could be made: here
-        while (state_[i] == 0) {
-            Sleep(5);
-            if (onWait) onWait();
-        }
-        return state_[i];
-    }
-    void Stop() {
-        stop_ = true;
-        for (auto& h : threads_) WaitForSingleObject(h.get(), INFINITE);
-        threads_.clear();
-    }
-
-private:
-    static DWORD WINAPI Worker(void* self) {
-        auto* h = static_cast<Hasher*>(self);
-        for (size_t i; !h->stop_ && (i = h->next_++) < h->entries_.size();) h->Hash(i);
-        return 0;
-    }
-    void Hash(size_t i) {
-        plat::Sha256Digest d{};
-        const std::string path = folder_ + entries_[i].path;
-        const DWORD attr = GetFileAttributesA(path.c_str());
-        if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY))
-            state_[i] = 2;
-        else if (!plat::FileSha256(path, d))
-            state_[i] = 4;
-        else
-            state_[i] = d == entries_[i].digest ? 1 : 3;
-    }
-
-    std::string folder_;
-    const std::vector<ManifestEntry>& entries_;
-    std::unique_ptr<std::atomic<int>[]> state_;
-    std::atomic<size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::vector<plat::KernelHandle> threads_;
-};
-
-} // namespace
 
 std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const PayloadManifest& manifest,
                                          const std::vector<std::string>& copied, unsigned threads,
@@ -178,14 +118,22 @@ std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const
     for (const auto& c : copied)
         if (!std::binary_search(listed.begin(), listed.end(), lower(c)))
             return PayloadFault{PayloadFault::Kind::NotListed, c};
+    // Hashed by the copy threads, each taking the next file.
     const std::string folder = AddTrailingSlash(payloadFolder);
-    Hasher hasher(folder, manifest.entries);
-    hasher.Start(threads);
+    std::vector<CopyPool::Job> jobs;
+    jobs.reserve(manifest.entries.size());
+    for (const auto& e : manifest.entries) {
+        jobs.push_back({folder + e.path, "", false});
+        jobs.back().digest = &e.digest;
+    }
+    CopyPool pool(std::move(jobs), std::max(threads, 1u));
     for (size_t i = 0; i < manifest.entries.size(); ++i) {
-        const int outcome = hasher.Outcome(i, onWait);
-        if (outcome == 2) return PayloadFault{PayloadFault::Kind::Missing, manifest.entries[i].path};
-        if (outcome == 3) return PayloadFault{PayloadFault::Kind::Differs, manifest.entries[i].path};
-        if (outcome == 4) return PayloadFault{PayloadFault::Kind::Unreadable, manifest.entries[i].path};
+        if (pool.Result(i, onWait)) continue;
+        const unsigned long err = pool.Error(i);
+        const auto kind = err == ERROR_CRC ? PayloadFault::Kind::Differs
+                          : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PayloadFault::Kind::Missing
+                                                                                         : PayloadFault::Kind::Unreadable;
+        return PayloadFault{kind, manifest.entries[i].path};
     }
     return std::nullopt;
 }

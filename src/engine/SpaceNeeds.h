@@ -8,7 +8,6 @@
 // written, so that a disk too small refuses the run instead of filling
 // half-way through it.
 struct PlannedWrite {
-    std::string target; // the file written; a target named twice counts once
     std::string volume; // the root of its volume ("C:\")
     uint64_t bytes;     // what is written
     uint64_t replaced;  // the file it replaces there, 0 for none

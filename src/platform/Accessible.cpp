@@ -1,4 +1,5 @@
 #include "Accessible.h"
+#include "SystemLibraries.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -148,11 +149,11 @@ LRESULT CALLBACK TraitsSubclass(HWND window, UINT msg, WPARAM wp, LPARAM lp, UIN
     if (msg == WM_GETOBJECT && traits)
         if (const LRESULT r = AnswerAccessibleObject(window, wp, lp, *traits)) return r;
     if (msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, TraitsSubclass, kTraitsSubclass);
+        sys::RemoveWindowSubclass(window, TraitsSubclass, kTraitsSubclass);
         RemovePropA(window, kTraitsProperty);
         delete traits;
     }
-    return DefSubclassProc(window, msg, wp, lp);
+    return sys::DefSubclassProc(window, msg, wp, lp);
 }
 
 } // namespace
@@ -160,11 +161,11 @@ LRESULT CALLBACK TraitsSubclass(HWND window, UINT msg, WPARAM wp, LPARAM lp, UIN
 LRESULT AnswerAccessibleObject(HWND window, WPARAM wp, LPARAM lp, const AccessibleTraits& traits) {
     if (static_cast<LONG>(lp) != OBJID_CLIENT) return 0;
     IAccessible* inner = nullptr;
-    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&inner))) ||
+    if (FAILED(sys::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&inner))) ||
         !inner)
         return 0;
     auto* object = new WrappedObject(window, inner, traits);
-    const LRESULT r = LresultFromObject(IID_IAccessible, wp, static_cast<IAccessible*>(object));
+    const LRESULT r = sys::LresultFromObject(IID_IAccessible, wp, static_cast<IAccessible*>(object));
     object->Release(); // LresultFromObject holds its own reference
     return r;
 }
@@ -179,7 +180,7 @@ void SetAccessibleTraits(HWND window, AccessibleTraits traits) {
         delete kept;
         return;
     }
-    if (!SetWindowSubclass(window, TraitsSubclass, kTraitsSubclass, 0))
+    if (!sys::SetWindowSubclass(window, TraitsSubclass, kTraitsSubclass, 0))
         delete static_cast<AccessibleTraits*>(RemovePropA(window, kTraitsProperty));
 }
 

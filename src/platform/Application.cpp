@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "SystemLibraries.h"
 
 #include "Controls.h"
 #include "TextFile.h"
@@ -33,7 +34,7 @@ Application::Application(bool windowless) : com_(windowless), instance_(GetModul
     // The controls of the manifest's Common Controls 6, which draw in the
     // visual style of the system.
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    sys::InitCommonControlsEx(&icc);
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     title_ = TitleFromProgramPath(path);

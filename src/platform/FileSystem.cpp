@@ -452,6 +452,13 @@ std::string FileErrorText(unsigned long code) {
     return ComErrorText(static_cast<HRESULT>(code));
 }
 
+std::optional<uint64_t> FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) || (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes) {
     bytes.clear();
     FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

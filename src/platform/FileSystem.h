@@ -130,6 +130,9 @@ std::string ComErrorText(HRESULT hr);
 // says only "Disk full"), as a log reader searches for them.
 std::string FileErrorText(unsigned long code);
 
+// A file's size in bytes; none when there is no file of that name.
+std::optional<uint64_t> FileSize(const std::string& path);
+
 // The bytes of a file of at most maxBytes; false when it cannot be opened or
 // read, or is larger (GetLastError then says ERROR_FILE_TOO_LARGE).
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes);

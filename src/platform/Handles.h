@@ -39,12 +39,6 @@ struct FileTraits {
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { CloseHandle(h); }
 };
-// Threads, events, processes: no value but null means none.
-struct KernelObjectTraits {
-    using Handle = HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { CloseHandle(h); }
-};
 struct FindTraits {
     using Handle = HANDLE;
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }
@@ -63,7 +57,6 @@ struct RegKeyTraits {
 };
 
 using FileHandle = UniqueHandle<FileTraits>;
-using KernelHandle = UniqueHandle<KernelObjectTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
 using FindHandle = UniqueHandle<FindTraits>;
 using TaskMem = UniqueHandle<PidlTraits>;

@@ -1,4 +1,5 @@
 #include "RunningPrograms.h"
+#include "SystemLibraries.h"
 
 #include <restartmanager.h>
 #include <tlhelp32.h>
@@ -102,15 +103,15 @@ void ReadStartup(DWORD pid, RunningProgram& program) {
 void ShutDownHolders(const std::vector<std::string>& files) {
     DWORD session = 0;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
-    if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return;
+    if (sys::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return;
     std::vector<std::wstring> wide;
     for (const auto& f : files) wide.push_back(Widen(f));
     std::vector<LPCWSTR> names;
     for (const auto& w : wide) names.push_back(w.c_str());
-    if (RmRegisterResources(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
+    if (sys::RmRegisterResources(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
         ERROR_SUCCESS)
-        RmShutdown(session, 0, nullptr);
-    RmEndSession(session);
+        sys::RmShutdown(session, 0, nullptr);
+    sys::RmEndSession(session);
 }
 
 BOOL CALLBACK AskToClose(HWND window, LPARAM param) {
@@ -228,7 +229,7 @@ bool StartProgramAgain(const RunningProgram& program) {
     } else {
         // Only the system account may start a program for another session's user.
         HANDLE token = nullptr;
-        if (!WTSQueryUserToken(program.sessionId, &token)) return false;
+        if (!sys::WTSQueryUserToken(program.sessionId, &token)) return false;
         FileHandle user(token);
         wchar_t desktop[] = L"winsta0\\default";
         si.lpDesktop = desktop;

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "SystemLibraries.h"
 #include "ControlHelpers.h"
 #include "Accessible.h"
 
@@ -16,7 +17,7 @@ SpeedButton::SpeedButton(const SpeedButtonArgs& a) : onClick_(a.onClick), access
     CreateCustom({"TvSpeedButton", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, a.parent->hwnd(),
                   ScaleToDpi(a.bounds, a.parent->Dpi()), a.caption});
     Attach(hwnd_, a.parent, Align::None, a.bounds);
-    theme_ = OpenThemeData(hwnd_, L"Button");
+    theme_ = sys::OpenThemeData(hwnd_, L"Button");
     if (Form* f = a.parent->OwnerForm()) f->AddSpeedButton(this);
 }
 
@@ -42,7 +43,7 @@ char SpeedButton::Mnemonic() const {
 }
 
 SpeedButton::~SpeedButton() {
-    if (theme_) CloseThemeData(theme_);
+    if (theme_) sys::CloseThemeData(theme_);
 }
 
 void SpeedButton::Paint(HDC dc) {
@@ -52,9 +53,9 @@ void SpeedButton::Paint(HDC dc) {
         // As the visual style draws a push button; the panel shows at its
         // rounded corners.
         const int state = !IsWindowEnabled(hwnd_) ? PBS_DISABLED : pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
-        if (IsThemeBackgroundPartiallyTransparent(theme_, BP_PUSHBUTTON, state))
-            DrawThemeParentBackground(hwnd_, dc, &r);
-        DrawThemeBackground(theme_, dc, BP_PUSHBUTTON, state, &r, nullptr);
+        if (sys::IsThemeBackgroundPartiallyTransparent(theme_, BP_PUSHBUTTON, state))
+            sys::DrawThemeParentBackground(hwnd_, dc, &r);
+        sys::DrawThemeBackground(theme_, dc, BP_PUSHBUTTON, state, &r, nullptr);
     } else {
         DrawFrameControl(dc, &r, DFC_BUTTON,
                          DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0) | (IsWindowEnabled(hwnd_) ? 0 : DFCS_INACTIVE));
@@ -67,7 +68,7 @@ void SpeedButton::Paint(HDC dc) {
     if (theme_) {
         const int state = !IsWindowEnabled(hwnd_) ? PBS_DISABLED : pressed_ ? PBS_PRESSED : hot_ ? PBS_HOT : PBS_NORMAL;
         COLORREF themed;
-        if (SUCCEEDED(GetThemeColor(theme_, BP_PUSHBUTTON, state, TMT_TEXTCOLOR, &themed))) text = themed;
+        if (SUCCEEDED(sys::GetThemeColor(theme_, BP_PUSHBUTTON, state, TMT_TEXTCOLOR, &themed))) text = themed;
     }
     SetTextColor(dc, text);
     std::string caption = Text();
@@ -98,8 +99,8 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_THEMECHANGED:
         // Another visual style, or none (classic, high contrast).
-        if (theme_) CloseThemeData(theme_);
-        theme_ = OpenThemeData(hwnd_, L"Button");
+        if (theme_) sys::CloseThemeData(theme_);
+        theme_ = sys::OpenThemeData(hwnd_, L"Button");
         InvalidateRect(hwnd_, nullptr, TRUE);
         return 0;
     case WM_MOUSELEAVE:

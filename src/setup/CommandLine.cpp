@@ -2,12 +2,17 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 #include "../engine/Installer.h"
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
 #include "../platform/TextFile.h"
 
-const std::vector<std::string> kUsageLines = {
+namespace {
+// The text as plain characters: one loop makes the lines, where sixty
+// strings made one by one would each cost their own code.
+const char* const kUsageText[] = {
     "Tempovar Installer Parameters",
     "USAGE:",
     "setup.exe [--install] [--sourcepath <filepath>] [--destination <filepath>]",
@@ -63,6 +68,9 @@ const std::vector<std::string> kUsageLines = {
     "1639  invalid command line; nothing was changed",
     "",
 };
+} // namespace
+
+const std::vector<std::string> kUsageLines(std::begin(kUsageText), std::end(kUsageText));
 
 bool IsHelpSwitch(const std::string& a) { return a == "-h" || a == "--help" || a == "/?" || a == "-?"; }
 

@@ -192,8 +192,7 @@ void InstallRun::WriteFirstUninstaller(const PlannedPaths& planned, const std::v
     std::vector<std::string> folders = left.folders;
     for (const auto& f : planned.folders)
         if (!f.empty()) folders.push_back(in.InstallPath + f);
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    SortDeepestFirst(folders);
     for (const auto& f : folders)
         if (const auto line = UninstallRmdirLine(f)) in.UninstallLines.push_back(*line);
     for (const auto& r : left.entryRoots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));

@@ -151,26 +151,22 @@ std::optional<Refusal> RunChecks::LogReplacesAPlannedFile(const std::string& log
 std::optional<Refusal> RunChecks::PayloadNotAsReleased(const PlannedPaths& planned, std::string& note) const {
     const std::string& src = in_.SourcePath;
     const std::string file = src + kManifestName;
-    const std::string again = ". Copy the installation files again.";
-    auto damaged = [&](const std::string& why) {
-        return Refusal{ExitCode::PayloadDamaged, "The installation files are damaged: " + why + again, true};
+    auto refuse = [](const char* what, const std::string& path, const std::string& why) {
+        return Refusal{ExitCode::PayloadDamaged,
+                       plat::Format("The installation files %s: %s%s. Copy the installation files again.", what,
+                                    path.c_str(), why.c_str()),
+                       true};
     };
-    std::string text;
     if (!plat::FileExists(file)) {
-        if (choices_.requireManifest)
-            return Refusal{ExitCode::PayloadDamaged,
-                           "The installation files cannot be checked: " + file + " is missing (--require-manifest)" +
-                               again,
-                           true};
+        if (choices_.requireManifest) return refuse("cannot be checked", file, " is missing (--require-manifest)");
         note = "The installation files were not checked: " + src + " has no " + kManifestName;
         return std::nullopt;
     }
-    if (!plat::ReadFileBytes(file, kMaxManifestBytes, text)) {
-        const DWORD err = GetLastError();
-        return damaged(file + " cannot be read (" + plat::FileErrorText(err) + ")");
-    }
+    std::string text;
+    if (!plat::ReadFileBytes(file, kMaxManifestBytes, text))
+        return refuse("are damaged", file, " cannot be read (" + plat::FileErrorText(GetLastError()) + ")");
     const PayloadManifest manifest = ParseManifest(text);
-    if (!manifest.fault.empty()) return damaged(file + " cannot be used (" + manifest.fault + ")");
+    if (!manifest.fault.empty()) return refuse("are damaged", file, " cannot be used (" + manifest.fault + ")");
     std::vector<std::string> copied;
     for (const auto& f : planned.files)
         if (f.copied) copied.push_back(f.name);
@@ -179,99 +175,38 @@ std::optional<Refusal> RunChecks::PayloadNotAsReleased(const PlannedPaths& plann
         note = "Checked the installation files: " + std::to_string(manifest.entries.size()) + " file(s) as released";
         return std::nullopt;
     }
-    const std::string path = src + fault->path;
-    switch (fault->kind) {
-    case PayloadFault::Kind::Missing: return damaged(path + " is missing");
-    case PayloadFault::Kind::Differs: return damaged(path + " differs from the copy that was released");
-    case PayloadFault::Kind::Unreadable: return damaged(path + " cannot be read");
-    case PayloadFault::Kind::NotListed: break;
-    }
-    return damaged(path + " is not one of the files that were released");
+    static const char* const kWhy[] = {" is missing", " differs from the copy that was released",
+                                       " is not one of the files that were released", " cannot be read"};
+    return refuse("are damaged", src + fault->path, kWhy[static_cast<int>(fault->kind)]);
 }
 
 std::optional<Refusal> RunChecks::NotEnoughSpace(const PlannedPaths& planned) const {
     const std::string& inst = in_.InstallPath;
-    if (inst.empty()) return std::nullopt; // the folder creation reports it
-    const auto installVolume = plat::SpaceOfVolume(inst);
-    if (!installVolume) return std::nullopt; // a volume that says nothing: the copies will tell
-    std::vector<plat::VolumeSpace> volumes{*installVolume};
-    // What the payload folders hold in the install now, listed once: a
-    // look-up of each name costs a search of its folder.
-    std::vector<std::pair<std::string, uint64_t>> there;
-    auto lower = [](std::string s) {
-        CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
-        return s;
-    };
-    if (plat::FolderExists(inst))
-        for (const auto& folder : planned.folders) {
-            if (folder.empty() || std::count(folder.begin(), folder.end(), '\\') != 1) continue; // the tops
-            std::vector<TreeEntry> tree;
-            ListTree(inst + folder, tree);
-            for (const auto& e : tree)
-                if (!e.isFolder) there.push_back({lower(folder + e.relativePath), e.size});
-        }
-    std::sort(there.begin(), there.end());
-    auto existing = [&](const std::string& name) -> std::optional<uint64_t> {
-        if (name.find('\\') != std::string::npos) {
-            const std::string key = lower(name);
-            const auto at = std::lower_bound(there.begin(), there.end(), std::make_pair(key, uint64_t{0}));
-            if (at != there.end() && at->first == key) return at->second;
-            return std::nullopt;
-        }
-        WIN32_FILE_ATTRIBUTE_DATA a{};
-        if (!GetFileAttributesExA((inst + name).c_str(), GetFileExInfoStandard, &a) ||
-            (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            return std::nullopt;
-        return (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-    };
+    const auto volume = inst.empty() ? std::nullopt : plat::SpaceOfVolume(inst);
+    if (!volume) return std::nullopt; // no folder, or a volume that says nothing: the copies will tell
+    // A file there now is replaced (or kept); in a new folder nothing is.
+    const bool there = plat::FolderExists(inst);
     std::vector<PlannedWrite> writes;
-    size_t copies = 0;
+    uint64_t copies = 0;
     for (const auto& f : planned.files) {
         if (!f.copied) continue;
         ++copies;
-        const auto now = existing(f.name);
-        if (now && !f.replaced) continue; // kept as it is
-        writes.push_back({inst + f.name, installVolume->root, f.size, now.value_or(0)});
+        const auto now = there ? plat::FileSize(inst + f.name) : std::nullopt;
+        if (!now || f.replaced) writes.push_back({volume->root, f.size, now.value_or(0)});
     }
     // The run's own files grow with what it does: a line or two of each for
     // every file, and a temporary copy of each while it is saved.
     for (const char* own : kRunFiles)
-        writes.push_back({inst + own, installVolume->root, 64 * 1024 + 512 * static_cast<uint64_t>(copies),
-                          existing(own).value_or(0)});
-    // The shortcuts, on the volume of the profile.
-    std::vector<std::string> linkFolders;
-    if (choices_.doProgramGroup && !choices_.groupFolder.empty()) linkFolders.push_back(choices_.groupFolder);
-    if (choices_.doDesktop) linkFolders.push_back(GetDesktopFolder(choices_.allUsers));
-    if (choices_.startWithWindows) linkFolders.push_back(GetStartupFolder(choices_.allUsers));
-    for (const auto& folder : linkFolders) {
-        const auto v = plat::SpaceOfVolume(folder);
-        if (!v) continue;
-        if (std::none_of(volumes.begin(), volumes.end(), [&](const plat::VolumeSpace& x) { return SamePath(x.root, v->root); }))
-            volumes.push_back(*v);
-        const size_t links = folder == choices_.groupFolder ? std::size(kShortcuts) : 1;
-        for (size_t k = 0; k < links; ++k)
-            writes.push_back({AddTrailingSlash(folder) + std::to_string(k) + ".lnk", v->root, 4096, 0});
-    }
-    auto clusterOf = [&](const std::string& root) {
-        for (const auto& v : volumes)
-            if (SamePath(v.root, root)) return v.cluster;
-        return uint64_t{4096};
-    };
-    for (const VolumeNeed& need : AddUpSpace(writes, clusterOf, std::max(in_.CopyThreads, 1u))) {
-        const uint64_t free = [&] {
-            for (const auto& v : volumes)
-                if (SamePath(v.root, need.volume)) return v.freeBytes;
-            return uint64_t{0};
-        }();
-        if (need.needed <= free) continue;
-        return Refusal{ExitCode::DiskFull,
-                       "Not enough space on " + need.volume + ": the install needs " +
-                           std::to_string(MegabytesUp(need.needed)) + " MB there and " + std::to_string(free >> 20) +
-                           " MB are free. Nothing was changed; free some space on " + need.volume +
-                           " or choose another folder",
-                       true};
-    }
-    return std::nullopt;
+        writes.push_back({volume->root, 64 * 1024 + 512 * copies, (there ? plat::FileSize(inst + own) : std::nullopt).value_or(0)});
+    const VolumeNeed need = AddUpSpace(writes, [&](const std::string&) { return volume->cluster; },
+                                       std::max(in_.CopyThreads, 1u))[0];
+    if (need.needed <= volume->freeBytes) return std::nullopt;
+    return Refusal{ExitCode::DiskFull,
+                   plat::Format("Not enough space on %s: the install needs %lu MB there and %lu MB are free. "
+                                "Nothing was changed; free some space on %s or choose another folder",
+                                need.volume.c_str(), static_cast<unsigned long>(MegabytesUp(need.needed)),
+                                static_cast<unsigned long>(volume->freeBytes >> 20), need.volume.c_str()),
+                   true};
 }
 
 std::optional<std::string> RunChecks::NewerInstalled() const {
@@ -357,10 +292,7 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
     p.folders.push_back("");
     auto file = [&](const std::string& name, bool replaced) { p.files.push_back({name, replaced}); };
     auto payloadFile = [&](const std::string& name, bool replaced) {
-        WIN32_FILE_ATTRIBUTE_DATA a{};
-        const bool there = GetFileAttributesExA((sourcePath + name).c_str(), GetFileExInfoStandard, &a);
-        p.files.push_back({name, replaced, true,
-                           there ? (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow : 0});
+        p.files.push_back({name, replaced, true, plat::FileSize(sourcePath + name).value_or(0)});
     };
     for (const char* f : kRunFiles) file(f, true);
     for (const char* f : kApplicationFiles) payloadFile(f, true);

@@ -1,5 +1,10 @@
 // Times a whole install run through Go against a bare sequential CopyFileA
-// loop over the same payload, in one process, over interleaved rounds. While
+// loop over the same payload, in one process, over interleaved rounds; and,
+// in the shape of a real product's tree (folders of 50 files, where the
+// per-file cost shows), against a careful sequential loop that copies each
+// file to a temporary name beside it and renames it into place, as an
+// installer that never leaves part of a file does on one thread. The payload
+// carries its payload.sha256, so every run checks it first. While
 // each run goes, a probe thread sends the window a message again and again
 // and keeps the longest wait; the log view's own figures come from the
 // window. After the run, the window's loop completes the view of the long
@@ -14,14 +19,17 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Payload.h"
 #include "TestFolder.h"
 #include "engine/CopyPool.h"
 #include "engine/OrvFiles.h"
+#include "engine/PayloadManifest.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 #include "platform/TextFile.h"
 #include "setup/InstallerF.h"
 
@@ -32,17 +40,44 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void MakePayload(const std::string& pac, int dataFiles, int mapFiles) {
+// The list of hashes a release carries, as scripts/make-manifest writes it.
+void WriteManifest(const std::string& pac) {
+    std::vector<TreeEntry> tree;
+    ListTree(pac, tree);
+    std::string text;
+    static const char digits[] = "0123456789abcdef";
+    for (const auto& e : tree) {
+        if (e.isFolder) continue;
+        plat::Sha256Digest d{};
+        if (!plat::FileSha256(pac + e.relativePath, d)) {
+            fprintf(stderr, "cannot hash %s\n", e.relativePath.c_str());
+            exit(1);
+        }
+        for (unsigned char b : d) text += {digits[b >> 4], digits[b & 15]};
+        text += "  " + e.relativePath + "\n";
+    }
+    WriteText(pac + kManifestName, text);
+}
+
+// flat: dataFiles in data\, mapFiles in map\. tree: as many files in
+// folders of 50 below data\ and map\.
+void MakePayload(const std::string& pac, int dataFiles, int mapFiles, bool tree) {
     WritePayload(pac);
     char name[64];
-    for (int i = 0; i < dataFiles; ++i) {
-        snprintf(name, sizeof name, "data\\record%05d.tvd", i);
-        WriteText(pac + name, name);
+    for (const auto& [folder, count, base] : {std::tuple{"data", dataFiles, "record"}, {"map", mapFiles, "tile"}}) {
+        for (int i = 0; i < count; ++i) {
+            if (tree && i % 50 == 0) {
+                snprintf(name, sizeof name, "%s\\%s%03d", folder, base, i / 50);
+                CreateDirectoryA((pac + name).c_str(), nullptr);
+            }
+            if (tree)
+                snprintf(name, sizeof name, "%s\\%s%03d\\%s%05d.%s", folder, base, i / 50, base, i, folder);
+            else
+                snprintf(name, sizeof name, "%s\\%s%05d.%s", folder, base, i, folder);
+            WriteText(pac + name, name);
+        }
     }
-    for (int i = 0; i < mapFiles; ++i) {
-        snprintf(name, sizeof name, "map\\tile%04d.map", i);
-        WriteText(pac + name, name);
-    }
+    WriteManifest(pac);
 }
 
 // The plain loop on `threads` threads, each taking the next file: the same
@@ -70,6 +105,26 @@ double BareCopy(const std::string& pac, const std::string& dst, unsigned threads
     for (unsigned k = 1; k < threads; ++k) more.emplace_back(copy);
     copy();
     for (auto& t : more) t.join();
+    return Seconds() - start;
+}
+
+// The careful sequential loop: each file copied to a temporary name beside
+// its target, then renamed to its name (replacing, as the plan replaces).
+double CarefulCopy(const std::string& pac, const std::string& dst) {
+    const double start = Seconds();
+    std::vector<TreeEntry> tree;
+    ListTree(pac, tree);
+    plat::CreateFolderChain(dst);
+    for (const auto& e : tree) {
+        if (e.isFolder) {
+            plat::CreateFolderChain(dst + e.relativePath);
+            continue;
+        }
+        const std::string target = dst + e.relativePath;
+        const std::string temp = target + ".~tmp";
+        if (CopyFileA((pac + e.relativePath).c_str(), temp.c_str(), FALSE))
+            MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
     return Seconds() - start;
 }
 
@@ -153,17 +208,29 @@ int main(int argc, char** argv) {
     const int dataFiles = argc > 1 ? atoi(argv[1]) : 10000;
     const int mapFiles = argc > 2 ? atoi(argv[2]) : 1000;
     const int rounds = argc > 3 ? atoi(argv[3]) : 5;
-    // The ratio's target: lower on a machine to itself than with a core held
-    // by another process (scripts/bench gives each).
+    // The ratios' targets: lower on a machine to itself than with a core held
+    // by another process (scripts/bench gives each): the run against the plain
+    // loop, and in the tree's shape against the careful loop.
     const double ratioTarget = argc > 4 ? atof(argv[4]) : 0.55;
+    const double carefulTarget = argc > 5 ? atof(argv[5]) : 0.55;
     plat::Application app;
     TestFolder t;
-    const std::string pac = t / "pac\\";
-    MakePayload(pac, dataFiles, mapFiles);
-    printf("payload: %d more files in data\\, %d more in map\\; %d rounds; copy threads: %u\n", dataFiles, mapFiles,
-           rounds, CopyPool::DefaultThreads());
-    std::vector<double> ratios, twoThreads, waits, gaps, shares, fills, fillWaits;
+    const std::string pac = t / "pac\\", tree = t / "tree\\";
+    MakePayload(pac, dataFiles, mapFiles, false);
+    MakePayload(tree, dataFiles, mapFiles, true);
+    printf("payload: %d more files in data\\, %d more in map\\, flat and in folders of 50, each with its %s; "
+           "%d rounds; copy threads: %u\n",
+           dataFiles, mapFiles, kManifestName, rounds, CopyPool::DefaultThreads());
+    std::vector<double> ratios, twoThreads, waits, gaps, shares, fills, fillWaits, careful, treePlain;
     bool hung = false;
+    auto keep = [&](const RunFigures& run) {
+        waits.push_back(run.longestWait);
+        gaps.push_back(run.longestGap);
+        shares.push_back(run.viewShare);
+        fills.push_back(run.fillSeconds);
+        fillWaits.push_back(run.fillWait);
+        hung = hung || run.everHung;
+    };
     // Swap the order each round so that neither alone profits from a warm cache.
     for (int round = 0; round < rounds; ++round) {
         const std::string n = std::to_string(round);
@@ -178,7 +245,7 @@ int main(int argc, char** argv) {
             bare2 = BareCopy(pac, t / ("two" + n + "\\"), 2);
             bare = BareCopy(pac, t / ("bare" + n + "\\"));
         }
-        printf("round %d: bare copy %.2f s, on two threads %.2f s (%.3f), run through Go %.2f s, ratio %.3f; "
+        printf("round %d, flat: bare copy %.2f s, on two threads %.2f s (%.3f), run through Go %.2f s, ratio %.3f; "
                "longest wait of a sent message %.3f s; "
                "longest a line waited for the view %.2f s; view %.1f %% of the run; "
                "view completed %.2f s after the run, longest wait meanwhile %.3f s\n",
@@ -187,15 +254,29 @@ int main(int argc, char** argv) {
         fflush(stdout);
         ratios.push_back(run.seconds / bare);
         twoThreads.push_back(bare2 / bare);
-        waits.push_back(run.longestWait);
-        gaps.push_back(run.longestGap);
-        shares.push_back(run.viewShare);
-        fills.push_back(run.fillSeconds);
-        fillWaits.push_back(run.fillWait);
-        hung = hung || run.everHung;
-        RemoveTree(t / ("bare" + n));
-        RemoveTree(t / ("two" + n));
-        RemoveTree(t / ("run" + n));
+        keep(run);
+        for (const char* d : {"bare", "two", "run"}) RemoveTree(t / (d + n));
+
+        double safe = 0, plain = 0;
+        RunFigures treeRun;
+        if (round % 2 == 0) {
+            safe = CarefulCopy(tree, t / ("careful" + n + "\\"));
+            plain = BareCopy(tree, t / ("plain" + n + "\\"));
+            treeRun = Run(tree, t / ("treerun" + n + "\\"), t / ("treegroup" + n + "\\"));
+        } else {
+            treeRun = Run(tree, t / ("treerun" + n + "\\"), t / ("treegroup" + n + "\\"));
+            plain = BareCopy(tree, t / ("plain" + n + "\\"));
+            safe = CarefulCopy(tree, t / ("careful" + n + "\\"));
+        }
+        printf("round %d, tree: careful copy %.2f s, bare copy %.2f s, run through Go %.2f s, ratio to careful %.3f, "
+               "to bare %.3f; longest wait of a sent message %.3f s; view %.1f %% of the run\n",
+               round + 1, safe, plain, treeRun.seconds, treeRun.seconds / safe, treeRun.seconds / plain,
+               treeRun.longestWait, 100 * treeRun.viewShare);
+        fflush(stdout);
+        careful.push_back(treeRun.seconds / safe);
+        treePlain.push_back(treeRun.seconds / plain);
+        keep(treeRun);
+        for (const char* d : {"careful", "plain", "treerun"}) RemoveTree(t / (d + n));
     }
     bool ok = true;
     auto report = [&](const char* what, const std::vector<double>& v, double target, const char* unit, double scale) {
@@ -205,19 +286,21 @@ int main(int argc, char** argv) {
         printf("%-44s median %.3f%s (spread %.3f to %.3f), target <= %.3f%s: %s\n", what, s.median * scale, unit,
                s.low * scale, s.high * scale, target * scale, unit, met ? "met" : "MISSED");
     };
-    report("run through Go / bare CopyFileA loop:", ratios, ratioTarget, "", 1);
+    auto show = [&](const char* what, const std::vector<double>& v, const char* unit) {
+        const Summary s = Summarize(v);
+        printf("%-44s median %.3f%s (spread %.3f to %.3f)\n", what, s.median, unit, s.low, s.high);
+    };
+    report("flat: run through Go / bare CopyFileA loop:", ratios, ratioTarget, "", 1);
     // No target: what a second thread gains the plain loop itself here.
-    const Summary two = Summarize(twoThreads);
-    printf("%-44s median %.3f (spread %.3f to %.3f)\n", "the loop on two threads / on one:", two.median, two.low,
-           two.high);
+    show("flat: the loop on two threads / on one:", twoThreads, "");
+    report("tree: run through Go / careful loop:", careful, carefulTarget, "", 1);
+    show("tree: run through Go / bare CopyFileA loop:", treePlain, "");
     report("longest wait of a message sent to the window:", waits, 0.25, " s", 1);
     report("longest a line waited for the view:", gaps, 1.0, " s", 1);
     report("view's share of the run:", shares, 0.10, " %", 100);
     // After the run: the view of a long log is completed while the window is
     // idle. No target for the time; the window must keep answering.
-    const Summary fill = Summarize(fills);
-    printf("%-44s median %.3f s (spread %.3f to %.3f)\n", "view completed after the run in:", fill.median, fill.low,
-           fill.high);
+    show("view completed after the run in:", fills, " s");
     report("longest wait of a sent message meanwhile:", fillWaits, 0.25, " s", 1);
     printf("IsHungAppWindow during the runs: %s\n", hung ? "TRUE at some moment" : "never");
     return ok && !hung ? 0 : 1;

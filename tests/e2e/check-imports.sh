@@ -1,5 +1,7 @@
 #!/bin/bash
-# Fails unless the program imports Windows system DLLs only, its PE header
+# Fails unless the program imports Windows' KnownDLLs only (those Windows 7
+# and Windows 10/11 both list under Session Manager\KnownDLLs: Windows loads
+# them from its own folder, never from the program's), its PE header
 # states Windows 7 (6.1) as the minimum version, and it imports no function
 # that Windows 7 lacks (those a MinGW build can come to import are listed).
 # usage: check-imports.sh OBJDUMP PROGRAM.exe
@@ -8,9 +10,9 @@ objdump=$1 exe=$2
 headers=$("$objdump" -p "$exe")
 dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 echo "$exe imports:" $dlls
-allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|comctl32|msvcrt|shlwapi|version|uxtheme|rstrtmgr|wtsapi32|oleacc)\.dll$'
+allowed='^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comdlg32|msvcrt|shlwapi)\.dll$'
 bad=$(echo "$dlls" | grep -Ev "$allowed" || true)
-if [ -n "$bad" ]; then echo "not a system DLL of Windows 7: $bad"; exit 1; fi
+if [ -n "$bad" ]; then echo "not a KnownDLL (the loader would look in the program's folder first): $bad"; exit 1; fi
 
 version() { awk -v k="$1" '$1 == k { print $2; exit }' <<<"$headers"; }
 os="$(version MajorOSystemVersion).$(version MinorOSystemVersion)"

@@ -55,7 +55,9 @@ done
     fail "line 45: ${script[44]}"
 mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[0]}" =~ ^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:\ \ Starting\ Install$ ]] || fail "first log line: ${log[0]}"
-[[ "${log[1]}" == *":  Install Directory Missing: ${INST_W} Created" ]] || fail "second log line: ${log[1]}"
+[[ "${log[1]}" == *":  The installation files were not checked: "*" has no payload.sha256" ]] ||
+    fail "second log line: ${log[1]}"
+[[ "${log[2]}" == *":  Install Directory Missing: ${INST_W} Created" ]] || fail "third log line: ${log[2]}"
 [[ "${log[-1]}" == *":  Finished Install" ]] || fail "last log line: ${log[-1]}"
 
 # (b) every shortcut, read by lnkinfo.

@@ -148,7 +148,9 @@ TEST_F(RunFixture, UnusableInstallFolderStopsTheRunAndKeepsGoAvailable) {
     f.eInstallPath.SetFieldText(t / "blocker\\inst");
     f.sbGo.Click();
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ((StringList{"Starting Install", "Could not create " + t / "blocker\\inst\\", "Install Terminated!"}),
+    // Past the checks: the folder cannot be made.
+    EXPECT_EQ((StringList{"Starting Install", "The installation files were not checked: " + pac + " has no payload.sha256",
+                          "Could not create " + t / "blocker\\inst\\", "Install Terminated!"}),
               LogMessages());
     EXPECT_EQ(State::Advanced, f.CurrentState());
     EXPECT_TRUE(f.sbGo.Visible());

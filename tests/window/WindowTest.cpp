@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/OrvFiles.h"
+#include "platform/SystemLibraries.h"
 
 using State = TFSetup::State;
 
@@ -302,11 +303,11 @@ struct SchemeTextColour {
 // The scheme's colour here is one no style uses.
 TEST_F(WindowFixture, ButtonCaptionsTakeTheVisualStylesTextColourNotTheSchemes) {
     TFSetup& f = Open();
-    HTHEME theme = OpenThemeData(f.sbGo.hwnd(), L"Button");
+    HTHEME theme = plat::sys::OpenThemeData(f.sbGo.hwnd(), L"Button");
     ASSERT_TRUE(theme) << "the test prefix has Wine's light visual style";
     COLORREF styled = 0;
-    const bool hasColour = SUCCEEDED(GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &styled));
-    CloseThemeData(theme);
+    const bool hasColour = SUCCEEDED(plat::sys::GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &styled));
+    plat::sys::CloseThemeData(theme);
     ASSERT_TRUE(hasColour) << "the style's button text colour";
     const COLORREF scheme = RGB(255, 0, 255);
     SchemeTextColour colour(scheme);
