@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../platform/FileSystem.h"
 #include "../platform/TextFile.h"
 #include "CopyPool.h"
 #include "FolderText.h"
@@ -114,12 +115,14 @@ std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const
     listed.reserve(manifest.entries.size());
     for (const auto& e : manifest.entries) listed.push_back(lower(e.path));
     std::sort(listed.begin(), listed.end());
-    // A file the run copies that the release did not have: not what was released.
+    // A file the run copies that the release did not have: not what was
+    // released; one the plan names and the payload lacks: missing.
+    const std::string folder = AddTrailingSlash(payloadFolder);
     for (const auto& c : copied)
         if (!std::binary_search(listed.begin(), listed.end(), lower(c)))
-            return PayloadFault{PayloadFault::Kind::NotListed, c};
+            return PayloadFault{plat::FileExists(folder + c) ? PayloadFault::Kind::NotListed : PayloadFault::Kind::Missing,
+                                c};
     // Hashed by the copy threads, each taking the next file.
-    const std::string folder = AddTrailingSlash(payloadFolder);
     std::vector<CopyPool::Job> jobs;
     jobs.reserve(manifest.entries.size());
     for (const auto& e : manifest.entries) {

@@ -426,7 +426,8 @@ RunResult InstallRun::Run() {
     try {
         WriteFirstUninstaller(plan.paths, earlier, staging.UninstallLines());
     } catch (const std::exception& e) {
-        return Refuse(ExitCode::Failure, std::string(e.what()) + ": nothing in the install folder was changed", true);
+        return Refuse(ExitCode::Failure, std::string(e.what()) + ": the install stopped before it copied anything",
+                      true);
     }
     const std::string failure = TakeOverAndInstall(plan.paths, earlier, staging);
     in.Cancellable = false;

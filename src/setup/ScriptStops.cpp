@@ -12,9 +12,13 @@ plat::StringList AskLines(const std::string& installFolder) {
     const std::string question =
         data && folder ? "Remove Tempovar from " + *folder + ", with the data in " + *data + "? [Y/N] "
                        : "Remove Tempovar, with the data in its data folder? [Y/N] ";
-    return {std::string("if \"%~1\"==\"") + kUninstallAskArgument + "\" (set TEMPOVAR_REMOVE=& set /p \"TEMPOVAR_REMOVE=" +
+    // The answer is data: cmd puts a variable's text into the line before
+    // it reads the line, so the test takes it without its quotes, inside
+    // quotes of its own, where no character of it can end the test or start
+    // a command. An empty answer leaves the No that comes first.
+    return {std::string("if \"%~1\"==\"") + kUninstallAskArgument + "\" (set TEMPOVAR_REMOVE=N& set /p \"TEMPOVAR_REMOVE=" +
                 question + "\") else set TEMPOVAR_REMOVE=Y",
-            "if /i not \"%TEMPOVAR_REMOVE%\"==\"Y\" exit /b 1602"};
+            "if /i not \"%TEMPOVAR_REMOVE:\"=%\"==\"Y\" exit /b 1602"};
 }
 
 // What the uninstall does when a program file is still there after its del

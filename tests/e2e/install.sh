@@ -35,7 +35,7 @@ mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
 [ ${#script[@]} -eq 45 ] || fail "uninstall.bat has ${#script[@]} lines, expected 45"
 [ "${script[0]}" = "REM Tempovar Uninstaller" ] || fail "script header: ${script[0]}"
 [ "${script[1]}" = "REM Created by Tempovar setup during install on $(date +%Y-%m-%d)" ] || fail "date line: ${script[1]}"
-[[ "${script[4]}" == 'if "%~1"=="/ask" (set TEMPOVAR_REMOVE=& set /p "TEMPOVAR_REMOVE=Remove Tempovar from '* ]] ||
+[[ "${script[4]}" == 'if "%~1"=="/ask" (set TEMPOVAR_REMOVE=N& set /p "TEMPOVAR_REMOVE=Remove Tempovar from '* ]] ||
     fail "the question of an interactive uninstall: ${script[4]}"
 [ "${script[6]}" = "if exist \"${INST_W}tempovar.exe\" del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[6]}"
 [[ "${script[7]}" == "if exist \"${INST_W}tempovar.exe\" (echo "* ]] || fail "no stop while Tempovar runs: ${script[7]}"

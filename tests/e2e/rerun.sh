@@ -67,7 +67,10 @@ grep -qF "Removing Shortcut: " "$INST_U/install.log" || fail "no-startup: the re
 "$WINE" "$SETUP" "${PAC[@]}" --destination "$INST_W" --no-group --no-startup </dev/null >/dev/null 2>&1 &
 pids+=($!)
 w=$(wait_window) || fail "the setup window did not open"
-key "$w" Tab space # from the Startup box, which has the focus, to the desktop box
+# A click on the desktop box (its square, at 225,138 of the control area):
+# where the keyboard focus starts depends on what the session ran before.
+xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
+click_client "$w" $((225 + 7)) $((138 + 8))
 rm -f "$INST_U/install.log"
 press_go "$w" "$INST_U" || fail "no install.log after Go"
 key "$w" alt+F4
@@ -196,16 +199,21 @@ silent percent "${PAC[@]}" --destination "$PCT_W" --register --no-group --no-des
 "$WINE" reg query "$ENTRY" /v QuietUninstallString /reg:32 </dev/null 2>&1 | tr -d '\r' |
     sed -nE 's/^ +QuietUninstallString +REG_SZ +//p' >"$SHOTS/percent-command.txt"
 [ -s "$SHOTS/percent-command.txt" ] || fail "no QuietUninstallString for $PCT_W"
-# Apps & features' Uninstall asks first, naming the data; No removes nothing.
+# Apps & features' Uninstall asks first, naming the data; No removes nothing,
+# and so does every answer that is not Y: an answer is data, never a command.
 "$WINE" reg query "$ENTRY" /v UninstallString /reg:32 </dev/null 2>&1 | tr -d '\r' |
     sed -nE 's/^ +UninstallString +REG_SZ +//p' >"$SHOTS/percent-ask.txt"
-rm -f "$SHOTS/percent-ask.code"
-printf 'n\r\n' | "$WINE" "$EXITCODE" "Z:$SHOTS/percent-ask.code" "@Z:$SHOTS/percent-ask.txt" >"$SHOTS/percent-ask.out" 2>&1 || true
-[ "$(tr -d '\r\n' <"$SHOTS/percent-ask.code")" = 1602 ] ||
-    fail "No to the uninstall's question: exit $(cat "$SHOTS/percent-ask.code"): $(tail -3 "$SHOTS/percent-ask.out")"
-grep -qF "Remove Tempovar from $PCT_W, with the data in ${PCT_W}data\? [Y/N]" "$SHOTS/percent-ask.out" ||
-    fail "the uninstall's question: $(tail -3 "$SHOTS/percent-ask.out")"
-[ -f "$PCT_U/tempovar.exe" ] && [ -f "$PCT_U/data/data.dat" ] || fail "No to the uninstall's question removed files"
+for answer in 'n' 'no"' "N\" & echo INJECTED>$ROOT_W\\inj.txt & \"N" '' '""' 'yes'; do
+    rm -f "$SHOTS/percent-ask.code"
+    printf '%s\r\n' "$answer" | "$WINE" "$EXITCODE" "Z:$SHOTS/percent-ask.code" "@Z:$SHOTS/percent-ask.txt" \
+        >"$SHOTS/percent-ask.out" 2>&1 || true
+    [ "$(tr -d '\r\n' <"$SHOTS/percent-ask.code")" = 1602 ] ||
+        fail "answer [$answer] to the uninstall's question: exit $(cat "$SHOTS/percent-ask.code"): $(tail -3 "$SHOTS/percent-ask.out")"
+    grep -qF "Remove Tempovar from $PCT_W, with the data in ${PCT_W}data\? [Y/N]" "$SHOTS/percent-ask.out" ||
+        fail "the uninstall's question: $(tail -3 "$SHOTS/percent-ask.out")"
+    [ -f "$PCT_U/tempovar.exe" ] && [ -f "$PCT_U/data/data.dat" ] || fail "answer [$answer] removed files"
+    [ ! -e "$ROOT_U/inj.txt" ] || fail "answer [$answer] ran a command"
+done
 rm -f "$SHOTS/percent-uninstall.code"
 "$WINE" "$EXITCODE" "Z:$SHOTS/percent-uninstall.code" "@Z:$SHOTS/percent-command.txt" </dev/null \
     >"$SHOTS/percent-uninstall.out" 2>&1 || true

@@ -108,6 +108,8 @@ TEST(PayloadManifest, FindsTheFileThatIsNotAsReleased) {
          "tvlib.dll"},
         {"a copied file is not listed", kAbc + "  tempovar.exe\n", {"tempovar.exe", "map\\tile1.map"},
          PayloadFault::Kind::NotListed, "map\\tile1.map"},
+        {"a file the run copies is neither there nor listed", good, {"tempovar.exe", "UserGuide.pdf"},
+         PayloadFault::Kind::Missing, "UserGuide.pdf"},
     };
     for (const Case& c : cases) {
         for (unsigned threads : {1u, 2u, 4u}) {

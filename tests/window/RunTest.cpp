@@ -28,9 +28,9 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
                         "REM Created by Tempovar setup during install on " + plat::FormatIsoDate(now),
                         "TITLE Removing Tempovar", "CLS"};
     // An interactive uninstall asks first, naming the users' data.
-    expected.push_back("if \"%~1\"==\"/ask\" (set TEMPOVAR_REMOVE=& set /p \"TEMPOVAR_REMOVE=Remove Tempovar from " + inst +
+    expected.push_back("if \"%~1\"==\"/ask\" (set TEMPOVAR_REMOVE=N& set /p \"TEMPOVAR_REMOVE=Remove Tempovar from " + inst +
                        ", with the data in " + inst + "data\\? [Y/N] \") else set TEMPOVAR_REMOVE=Y");
-    expected.push_back("if /i not \"%TEMPOVAR_REMOVE%\"==\"Y\" exit /b 1602");
+    expected.push_back("if /i not \"%TEMPOVAR_REMOVE:\"=%\"==\"Y\" exit /b 1602");
     // Where a program stays (it runs), the uninstall stops: at once after
     // Tempovar's own line, and before the log, the script and the record go.
     auto held = [](const std::string& file) {
