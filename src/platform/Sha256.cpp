@@ -24,16 +24,28 @@ struct CryptHashTraits {
 
 } // namespace
 
+namespace {
+
+// The provider, acquired once: acquiring one costs milliseconds (it loads
+// and sets up the provider), as much as hashing a small file many times
+// over. Providers are thread-safe; each hash has an object of its own.
+HCRYPTPROV Provider() {
+    static const UniqueHandle<CryptProvTraits> provider([] {
+        HCRYPTPROV p = 0;
+        return CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT) ? p : 0;
+    }());
+    return provider.get();
+}
+
+} // namespace
+
 bool FileSha256(const std::string& path, Sha256Digest& digest) {
     FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!f) return false;
-    // A context of its own on each thread that hashes: nothing is shared.
-    HCRYPTPROV p = 0;
-    if (!CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) return false;
-    UniqueHandle<CryptProvTraits> prov(p);
+    const HCRYPTPROV prov = Provider();
     HCRYPTHASH h = 0;
-    if (!CryptCreateHash(prov.get(), CALG_SHA_256, 0, 0, &h)) return false;
+    if (!prov || !CryptCreateHash(prov, CALG_SHA_256, 0, 0, &h)) return false;
     UniqueHandle<CryptHashTraits> hash(h);
     constexpr DWORD kChunk = 64 * 1024;
     const std::unique_ptr<BYTE[]> buffer(new BYTE[kChunk]);
