@@ -2,6 +2,7 @@
 
 #include "../engine/OrvString.h"
 #include "../engine/ScriptLines.h"
+#include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
 #include "../platform/Registry.h"
 #include "../platform/TextFile.h"
@@ -31,11 +32,7 @@ std::string WriteAppsEntry(bool allUsers, const std::string& inst, const std::ve
     const HKEY root = AppsEntryRoot(allUsers);
     // The files as installed, in KB, as the entry's size.
     ULONGLONG bytes = 0;
-    for (const auto& f : files) {
-        WIN32_FILE_ATTRIBUTE_DATA a;
-        if (GetFileAttributesExA((inst + f).c_str(), GetFileExInfoStandard, &a))
-            bytes += (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-    }
+    for (const auto& f : files) bytes += plat::FileSize(inst + f).value_or(0);
     SYSTEMTIME today;
     GetLocalTime(&today);
     const std::string date = plat::FormatIsoDate(today);

@@ -182,9 +182,12 @@ void InstallRun::WriteFirstUninstaller(const PlannedPaths& planned, const std::v
     for (const auto& f : left.files) del(f);
     // What the run copies, where the migration moves files to (data\, which
     // the uninstall's question names), and its own log: each removed if it
-    // is there. The 5.5 files themselves are the user's until they are moved.
+    // is there. The 5.5 files themselves are the user's until they are moved;
+    // a file in data\ now is an earlier run's (named above) or the user's,
+    // and the migration keeps it.
     for (const auto& f : planned.files)
-        if (f.copied || f.name.rfind(kKeptFolder, 0) == 0) del(in.InstallPath + f.name);
+        if (f.copied || (f.name.rfind(kKeptFolder, 0) == 0 && !plat::FileExists(in.InstallPath + f.name)))
+            del(in.InstallPath + f.name);
     del(in.InstallPath + "install.log");
     for (const auto& link : LinksThisRunMakes()) del(link);
     // What a killed run leaves in the staging folder, before the folders.
