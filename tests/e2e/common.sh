@@ -93,13 +93,14 @@ unattended() { # unattended NAME ARGS...
     local name=$1; shift
     local try wine_rc
     for try in 1 2; do
-        rm -f "$SHOTS/$name.code"
+        rm -f "$SHOTS/$name.code" "$SHOTS/$name.code.note"
         wine_rc=0
         env -u DISPLAY timeout 300 "$WINE" "$EXITCODE" "Z:$SHOTS/$name.code" "Z:$SETUP" "$@" \
             </dev/null >"$SHOTS/$name.out" 2>"$SHOTS/$name.err" || wine_rc=$?
         [ -f "$SHOTS/$name.code" ] || [ -s "$SHOTS/$name.out" ] || [ -s "$SHOTS/$name.err" ] || [ "$try" = 2 ] && break
         echo "warning: $name: Wine ended ($wine_rc) without starting the program; once more" >&2
     done
+    [ ! -f "$SHOTS/$name.code.note" ] || echo "warning: $name: $(cat "$SHOTS/$name.code.note")" >&2
     RC=$(tr -d '\r\n' 2>/dev/null <"$SHOTS/$name.code" || echo "none (Wine's exit $wine_rc)")
 }
 silent() { local name=$1; shift; unattended "$name" --silent "$@"; } # silent NAME ARGS...

@@ -56,9 +56,27 @@ int main(int argc, char** argv) {
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        fprintf(stderr, "cannot start %ls (error %lu)\n", command, GetLastError());
-        return 2;
+    // ERROR_INTERNAL_ERROR is Wine's word for a new process that died while
+    // Wine itself was starting it, before its program ran (seen once in a few
+    // thousand starts on a busy machine): try again, and leave a note beside
+    // the code file so that the test's log shows it.
+    int tries = 0;
+    DWORD error = 0;
+    while (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || ++tries == 3) {
+            fprintf(stderr, "cannot start %ls (error %lu)\n", command, error);
+            return 2;
+        }
+        Sleep(500);
+    }
+    if (tries > 0) {
+        char note[MAX_PATH + 8];
+        snprintf(note, sizeof note, "%s.note", argv[1]);
+        if (FILE* f = fopen(note, "w")) {
+            fprintf(f, "started on try %d; before that Wine gave error %lu\n", tries + 1, error);
+            fclose(f);
+        }
     }
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
