@@ -49,11 +49,11 @@ bool CopyPool::Copy(size_t i) {
     SetLastError(ERROR_SUCCESS);
     if (job.digest) {
         plat::Sha256Digest d{};
-        if (plat::FileSha256(job.from, d)) {
+        if (job.keep ? plat::FileSha256(job.from, d, *job.keep, *job.kept) : plat::FileSha256(job.from, d)) {
             if (d == *job.digest) return true;
             SetLastError(ERROR_CRC);
         }
-    } else if (plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside)) {
+    } else if (plat::CopyFileTo(job.from, job.to, job.failIfExists, staging_, job.beside, job.content)) {
         return true;
     }
     error_[i] = GetLastError();

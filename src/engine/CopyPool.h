@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ public:
         // Set: no copy; `from` is hashed and compared with it (a mismatch
         // fails with ERROR_CRC, a file that is not there as ever).
         const plat::Sha256Digest* digest = nullptr;
+        // With a digest: what the hashing may keep of the file's bytes, and
+        // where (both or neither).
+        plat::KeepBytes* keep = nullptr;
+        std::optional<plat::FileContent>* kept = nullptr;
+        // For a copy: the source's bytes as they were read and checked; the
+        // copy writes these instead of reading the source again.
+        const plat::FileContent* content = nullptr;
     };
 
     // threads 0: no workers; each copy runs on the calling thread when its

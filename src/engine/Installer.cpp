@@ -89,6 +89,7 @@ bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
     // and answer its messages meanwhile.
     Note({{RecordItem::Kind::File, InstallPath + name, ""}});
     CopyPool::Job job{SourcePath + name, InstallPath + name, keepExisting};
+    if (Checked) job.content = Checked->Find(job.from);
     if (Staging.empty()) {
         // Its temporary beside it: a name no file has (the user's of that
         // name stays), recorded before it is made.
@@ -176,6 +177,7 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
                               !overwrite};
             job.knownToExist = !overwrite && exists(e.relativePath);
             job.beside = std::move(beside[k]);
+            if (Checked) job.content = Checked->Find(job.from);
             jobs.push_back(std::move(job));
         }
     }

@@ -6,6 +6,7 @@
 
 #include "../platform/TextFile.h"
 #include "InstallRecord.h"
+#include "PayloadManifest.h"
 #include "ScriptLines.h"
 
 // Carries out the file and shortcut operations of one installation, relative
@@ -44,6 +45,9 @@ public:
     // A folder of the install's volume where copies are made before they are
     // renamed into place; empty: beside each target.
     std::string Staging;
+    // The payload's bytes as its check read them, where it kept them: those
+    // files are copied from there. None: every file is read for its copy.
+    const CheckedFiles* Checked = nullptr;
     // Set when the user cancelled: copies stop after the file in hand.
     bool CancelRequested = false;
     // Whether a cancel can still stop something: not once the stages are

@@ -104,34 +104,54 @@ PayloadManifest ParseManifest(const std::string& text) {
     return m;
 }
 
+namespace {
+
+std::string Lower(std::string s) {
+    CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
+
+} // namespace
+
+const plat::FileContent* CheckedFiles::Find(const std::string& path) const {
+    const auto it = files_.find(Lower(path));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+void CheckedFiles::Add(const std::string& path, plat::FileContent content) {
+    files_[Lower(path)] = std::move(content);
+}
+
 std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const PayloadManifest& manifest,
                                          const std::vector<std::string>& copied, unsigned threads,
-                                         const std::function<void()>& onWait) {
-    auto lower = [](std::string s) {
-        CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
-        return s;
-    };
+                                         const std::function<void()>& onWait, CheckedFiles* checked) {
     std::vector<std::string> listed;
     listed.reserve(manifest.entries.size());
-    for (const auto& e : manifest.entries) listed.push_back(lower(e.path));
+    for (const auto& e : manifest.entries) listed.push_back(Lower(e.path));
     std::sort(listed.begin(), listed.end());
     // A file the run copies that the release did not have: not what was
     // released; one the plan names and the payload lacks: missing.
     const std::string folder = AddTrailingSlash(payloadFolder);
     for (const auto& c : copied)
-        if (!std::binary_search(listed.begin(), listed.end(), lower(c)))
+        if (!std::binary_search(listed.begin(), listed.end(), Lower(c)))
             return PayloadFault{plat::FileExists(folder + c) ? PayloadFault::Kind::NotListed : PayloadFault::Kind::Missing,
                                 c};
     // Hashed by the copy threads, each taking the next file.
     std::vector<CopyPool::Job> jobs;
     jobs.reserve(manifest.entries.size());
-    for (const auto& e : manifest.entries) {
-        jobs.push_back({folder + e.path, "", false});
-        jobs.back().digest = &e.digest;
+    plat::KeepBytes keep{CheckedFiles::kFileLimit, CheckedFiles::kBudget};
+    std::vector<std::optional<plat::FileContent>> kept(checked ? manifest.entries.size() : 0);
+    for (size_t i = 0; i < manifest.entries.size(); ++i) {
+        jobs.push_back({folder + manifest.entries[i].path, "", false});
+        jobs.back().digest = &manifest.entries[i].digest;
+        if (checked) jobs.back().keep = &keep, jobs.back().kept = &kept[i];
     }
     CopyPool pool(std::move(jobs), std::max(threads, 1u));
     for (size_t i = 0; i < manifest.entries.size(); ++i) {
-        if (pool.Result(i, onWait)) continue;
+        if (pool.Result(i, onWait)) {
+            if (checked && kept[i]) checked->Add(folder + manifest.entries[i].path, std::move(*kept[i]));
+            continue;
+        }
         const unsigned long err = pool.Error(i);
         const auto kind = err == ERROR_CRC ? PayloadFault::Kind::Differs
                           : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PayloadFault::Kind::Missing

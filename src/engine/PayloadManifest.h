@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../platform/Sha256.h"
@@ -39,11 +40,30 @@ struct PayloadFault {
     std::string path; // relative to the payload folder
 };
 
+// The bytes of the checked files that were small enough to keep, by their
+// full path in the payload: the run copies these, the very bytes it checked,
+// without reading the files again (for a payload of many small files,
+// opening each file a second time is most of what the check would cost).
+class CheckedFiles {
+public:
+    // Kept files are at most this large, and all of them together take at
+    // most kBudget bytes.
+    static constexpr size_t kFileLimit = 256 * 1024;
+    static constexpr int64_t kBudget = 48ll << 20;
+
+    // The bytes kept for a file, or null (not kept, or not checked).
+    const plat::FileContent* Find(const std::string& path) const;
+    void Add(const std::string& path, plat::FileContent content);
+
+private:
+    std::unordered_map<std::string, plat::FileContent> files_; // by lower-case full path
+};
+
 // Checks the files the run copies (relative paths) against the manifest:
 // each is listed, and each listed file exists with its hash. The files are
 // hashed on `threads` threads (at least one), the caller's thread waiting
 // and calling onWait meanwhile. The first fault in the manifest's order, or
-// none.
+// none; with `checked`, what it may keep of the files' bytes goes there.
 std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const PayloadManifest& manifest,
                                          const std::vector<std::string>& copied, unsigned threads,
-                                         const std::function<void()>& onWait);
+                                         const std::function<void()>& onWait, CheckedFiles* checked = nullptr);

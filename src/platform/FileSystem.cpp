@@ -90,6 +90,31 @@ namespace {
 // it is read (a payload on a share being updated) fails the copy: the copy
 // would hold parts of two versions. The copy is handed back open, with the
 // right to rename it: naming it through this handle spares opening it again.
+// The new file of a copy: nobody else may open it while it is written.
+FileHandle CreateCopy(const std::string& target, DWORD sourceAttributes) {
+    // A new file is marked for archiving by the file system itself.
+    const DWORD kept =
+        sourceAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    return FileHandle(CreateFileA(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// A written copy takes the source's time of last change; a failed one goes.
+FileHandle FinishCopy(FileHandle copy, const std::string& target, DWORD err, int64_t lastWrite) {
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(lastWrite);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(lastWrite) >> 32);
+    if (err == ERROR_SUCCESS && !SetFileTime(copy.get(), nullptr, nullptr, &written)) {
+        err = GetLastError();
+        if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
+    }
+    if (err == ERROR_SUCCESS) return copy;
+    copy.reset();
+    DeleteFileA(target.c_str());
+    SetLastError(err);
+    return {};
+}
+
 FileHandle CopyToNewFile(const std::string& existing, const std::string& target) {
     FileHandle source(
         CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -97,11 +122,7 @@ FileHandle CopyToNewFile(const std::string& existing, const std::string& target)
     // the copy itself on some systems.
     FILE_BASIC_INFO info;
     if (!source || !GetFileInformationByHandleEx(source.get(), FileBasicInfo, &info, sizeof info)) return {};
-    // A new file is marked for archiving by the file system itself.
-    const DWORD kept = info.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    FileHandle copy(CreateFileA(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle copy = CreateCopy(target, info.FileAttributes);
     if (!copy) return {};
     constexpr DWORD kChunk = 64 * 1024;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
@@ -122,15 +143,24 @@ FileHandle CopyToNewFile(const std::string& existing, const std::string& target)
         (!GetFileInformationByHandleEx(source.get(), FileBasicInfo, &after, sizeof after) ||
          after.LastWriteTime.QuadPart != info.LastWriteTime.QuadPart))
         err = ERROR_INVALID_DATA; // changed while it was read
-    FILETIME written;
-    written.dwLowDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart);
-    written.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.QuadPart >> 32);
-    if (err == ERROR_SUCCESS && !SetFileTime(copy.get(), nullptr, nullptr, &written)) failed();
-    if (err == ERROR_SUCCESS) return copy;
-    copy.reset();
-    DeleteFileA(target.c_str());
-    SetLastError(err);
-    return {};
+    return FinishCopy(std::move(copy), target, err, info.LastWriteTime.QuadPart);
+}
+
+// The same from bytes already read: the source is not opened again.
+FileHandle WriteToNewFile(const FileContent& content, const std::string& target) {
+    FileHandle copy = CreateCopy(target, content.attributes);
+    if (!copy) return {};
+    DWORD err = ERROR_SUCCESS;
+    for (size_t done = 0; err == ERROR_SUCCESS && done < content.bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.bytes.size() - done, 1u << 20));
+        DWORD put = 0;
+        if (!WriteFile(copy.get(), content.bytes.data() + done, chunk, &put, nullptr) || put != chunk) {
+            err = GetLastError();
+            if (err == ERROR_SUCCESS) err = ERROR_WRITE_FAULT;
+        }
+        done += put;
+    }
+    return FinishCopy(std::move(copy), target, err, content.lastWrite);
 }
 
 // Gives an open file (opened with the right to delete it) a new name, by
@@ -191,7 +221,10 @@ std::string FreeTemporaryName(const std::string& target) {
 }
 
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
-                const std::string& staging, const std::string& beside) {
+                const std::string& staging, const std::string& beside, const FileContent* content) {
+    auto newCopy = [&](const std::string& temp) {
+        return content ? WriteToNewFile(*content, temp) : CopyToNewFile(existing, temp);
+    };
     // Every copy goes to a temporary name and is renamed into place whole:
     // an interrupted run never leaves part of a file under its name. In a
     // staging folder of few files the temporary costs little to create; a
@@ -201,7 +234,7 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
     FileHandle copy;
     if (!staging.empty()) {
         temp = staging + "copy-" + std::to_string(GetCurrentThreadId()) + ".~tv";
-        copy = CopyToNewFile(existing, temp);
+        copy = newCopy(temp);
         // No staging folder, or its name too long: the copy is made beside the target.
         const DWORD err = copy ? ERROR_SUCCESS : GetLastError();
         if (!copy && err != ERROR_PATH_NOT_FOUND && err != ERROR_FILENAME_EXCED_RANGE) return false;
@@ -213,7 +246,7 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
             SetLastError(ERROR_FILE_EXISTS);
             return false;
         }
-        copy = CopyToNewFile(existing, temp);
+        copy = newCopy(temp);
         if (!copy) return false;
     }
     // A new file: named while still open, then closed (where a full disk may
@@ -235,7 +268,7 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
     if (err == ERROR_NOT_SAME_DEVICE && staged) {
         // The target's folder is on another volume than the staging folder.
         DeleteFileA(temp.c_str());
-        return CopyFileTo(existing, target, failIfExists, "");
+        return CopyFileTo(existing, target, failIfExists, "", "", content);
     }
     // Anything but a file of that name (a file system that cannot rename by
     // handle, say): by name, as the copy was always renamed before.
@@ -479,6 +512,34 @@ bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes)
     }
     bytes.resize(got);
     return true;
+}
+
+bool ReadFileStart(const std::string& path, size_t count, std::string& bytes) {
+    bytes.assign(count, '\0');
+    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    size_t got = 0;
+    for (DWORD n = 1; f && n != 0 && got < count; got += n)
+        if (!::ReadFile(f.get(), bytes.data() + got, static_cast<DWORD>(count - got), &n, nullptr)) return false;
+    bytes.resize(got);
+    return static_cast<bool>(f);
+}
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+    const auto size = FileSize(a);
+    if (!size || size != FileSize(b)) return false;
+    FileHandle fa(CreateFileA(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    FileHandle fb(CreateFileA(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!fa || !fb) return false;
+    constexpr DWORD kChunk = 64 * 1024;
+    const std::unique_ptr<char[]> ba(new char[kChunk]), bb(new char[kChunk]);
+    for (;;) {
+        DWORD na = 0, nb = 0;
+        if (!::ReadFile(fa.get(), ba.get(), kChunk, &na, nullptr) || !::ReadFile(fb.get(), bb.get(), kChunk, &nb, nullptr))
+            return false;
+        if (na != nb || memcmp(ba.get(), bb.get(), na) != 0) return false;
+        if (na == 0) return true;
+    }
 }
 
 std::optional<VolumeSpace> SpaceOfVolume(const std::string& path) {

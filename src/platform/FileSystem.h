@@ -9,6 +9,14 @@
 // File-system and shell services the installer takes from Windows.
 namespace plat {
 
+// A file's bytes as read once, with what a copy of it keeps: its time of
+// last change and its hidden, system and not-indexed attributes.
+struct FileContent {
+    std::string bytes;
+    int64_t lastWrite = 0;
+    unsigned long attributes = 0;
+};
+
 // True only for an existing file; false for a folder or nothing.
 bool FileExists(const std::string& path);
 // True when the path names an existing folder.
@@ -26,8 +34,10 @@ bool CreateFolderChain(const std::string& path);
 // beside: the temporary name to use beside the target (a free one when empty).
 // A temporary is only ever a new file: a file already under its name is
 // someone's, and stays.
+// content: the source's bytes as already read (then it is not read again).
 bool CopyFileTo(const std::string& existing, const std::string& target, bool failIfExists,
-                const std::string& staging = "", const std::string& beside = "");
+                const std::string& staging = "", const std::string& beside = "",
+                const FileContent* content = nullptr);
 // The temporary name a replacing copy or a save uses beside its target.
 std::string TemporaryCopyName(const std::string& target);
 // That name, or where a file or folder has it (the user's own, say) the
@@ -136,6 +146,11 @@ std::optional<uint64_t> FileSize(const std::string& path);
 // The bytes of a file of at most maxBytes; false when it cannot be opened or
 // read, or is larger (GetLastError then says ERROR_FILE_TOO_LARGE).
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes);
+// The first `count` bytes of a file, or all of a shorter one; false when it
+// cannot be read.
+bool ReadFileStart(const std::string& path, size_t count, std::string& bytes);
+// Whether two files can be read and hold the same bytes.
+bool SameFileBytes(const std::string& a, const std::string& b);
 
 // The volume that holds path, or would hold it (the nearest folder of it
 // that exists is asked): its root, what this user may still write to it

@@ -408,6 +408,9 @@ RunResult InstallRun::Run() {
     RunPlan plan;
     if (auto refused = checks.BeforeAnyChange(plan)) return Refuse(*refused);
     if (!plan.payloadNote.empty()) AddLog(plan.payloadNote);
+    // What the check read is what is copied.
+    in.Checked = plan.checked.get();
+    OnExit unchecked([&in] { in.Checked = nullptr; });
     if (const std::string installed = InstalledVersion(); !installed.empty())
         AddLog("Replacing Tempovar " + installed + " with " + kProductVersion);
     // The programs closed are started again however the run ends.
@@ -500,11 +503,11 @@ void InstallRun::Begin() {
     in_.UninstallLines.clear();
     SYSTEMTIME today;
     GetLocalTime(&today);
-    in_.AddUninstallLine("REM Tempovar Uninstaller");
+    in_.AddUninstallLine(kScriptFirstLine);
     in_.AddUninstallLine("REM Created by Tempovar setup during install on " + plat::FormatIsoDate(today));
     in_.AddUninstallLine("TITLE Removing Tempovar");
     in_.AddUninstallLine("CLS");
-    AddLog("Starting Install");
+    AddLog(kLogFirstMessage);
     for (const auto& note : choices_.notes) AddLog(note);
 }
 

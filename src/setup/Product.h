@@ -11,6 +11,11 @@ inline const char kKeptFolder[] = "data\\";
 inline const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pdf"};
 // Written by the run itself; the longest of them also has a temporary name.
 inline const char* const kRunFiles[] = {"uninstall.bat", "install.log", "install.rec"};
+inline const char kScriptName[] = "uninstall.bat";
+inline const char kLogName[] = "install.log";
+// How setup's own script and log begin: they are known by it.
+inline const char kScriptFirstLine[] = "REM Tempovar Uninstaller";
+inline const char kLogFirstMessage[] = "Starting Install";
 // The shortcuts setup makes, each with the file of the install it leads to.
 inline const RecordBounds::Shortcut kShortcuts[] = {
     {"Tempovar.lnk", "tempovar.exe"},        {"Lap Timer.lnk", "tvtimer.exe"},

@@ -9,6 +9,7 @@
 #include "../plan/UpgradeUtils55.h"
 #include "../platform/Registry.h"
 #include "AppsEntry.h"
+#include "FileClaims.h"
 #include "Product.h"
 #include "ProductVersion.h"
 
@@ -113,7 +114,7 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     if (auto link = LinkOutOfInstall(planned))
         return Refusal{ExitCode::Failure, "Will not copy through a link out of the install folder: " + *link, true};
     if (auto refusal = NotEnoughSpace(planned)) return refusal;
-    if (auto refusal = PayloadNotAsReleased(planned, plan.payloadNote)) return refusal;
+    if (auto refusal = PayloadNotAsReleased(planned, plan)) return refusal;
     if (const auto foreign = FilesNotOurs(planned); !foreign.empty()) {
         // Files setup did not install are never replaced or named in the
         // script without the user's word; unattended, nobody can give it.
@@ -148,7 +149,8 @@ std::optional<Refusal> RunChecks::LogReplacesAPlannedFile(const std::string& log
     return std::nullopt;
 }
 
-std::optional<Refusal> RunChecks::PayloadNotAsReleased(const PlannedPaths& planned, std::string& note) const {
+std::optional<Refusal> RunChecks::PayloadNotAsReleased(const PlannedPaths& planned, RunPlan& plan) const {
+    std::string& note = plan.payloadNote;
     const std::string& src = in_.SourcePath;
     const std::string file = src + kManifestName;
     auto refuse = [](const char* what, const std::string& path, const std::string& why) {
@@ -170,8 +172,10 @@ std::optional<Refusal> RunChecks::PayloadNotAsReleased(const PlannedPaths& plann
     std::vector<std::string> copied;
     for (const auto& f : planned.files)
         if (f.copied) copied.push_back(f.name);
-    const auto fault = CheckPayload(src, manifest, copied, std::max(in_.CopyThreads, 1u), args_.onWait);
+    auto checked = std::make_unique<CheckedFiles>();
+    const auto fault = CheckPayload(src, manifest, copied, std::max(in_.CopyThreads, 1u), args_.onWait, checked.get());
     if (!fault) {
+        plan.checked = std::move(checked);
         note = "Checked the installation files: " + std::to_string(manifest.entries.size()) + " file(s) as released";
         return std::nullopt;
     }
@@ -262,16 +266,26 @@ std::optional<std::string> RunChecks::UnsuitableGroupFolder() const {
 std::vector<std::string> RunChecks::FilesNotOurs(const PlannedPaths& planned) const {
     const std::string& inst = in_.InstallPath;
     if (!plat::FolderExists(inst)) return {}; // a new folder holds nobody's files
-    // A folder with a record is a Tempovar install, and one with the data
-    // files only 5.5 kept at its top a 5.5 one, even with its program gone:
-    // their files are the install's.
-    if (record_.Found() || IsInstall55(inst)) return {};
+    // A folder with the data files only 5.5 kept at its top is a 5.5
+    // install, even with its program gone: the files the migration moves
+    // are the install's, and without a record all of them are.
+    const bool is55 = IsInstall55(inst);
+    if (is55 && !record_.Found()) return {};
+    const std::vector<std::string> moved55 = is55 ? UpgradeTouchedFiles55() : std::vector<std::string>();
+    auto moved = [&](const std::string& name) {
+        return std::any_of(moved55.begin(), moved55.end(), [&](const std::string& m) { return SamePath(m, name); });
+    };
+    // Else a file is ours only as the record names it and the disk bears
+    // out: a header alone, or a record copied from another install, owns
+    // nothing.
+    const FileClaims claims({record_, inst, in_.SourcePath});
     std::vector<std::string> found;
-    // A file the run both moves and installs (tempovar.conf) is named once.
-    for (const auto& f : planned.files)
-        if (plat::FileExists(inst + f.name) &&
-            std::none_of(found.begin(), found.end(), [&](const std::string& n) { return SamePath(n, inst + f.name); }))
+    for (const auto& f : planned.files) {
+        if (!plat::FileExists(inst + f.name) || moved(f.name) || claims.IsOurs(f.name, f.copied)) continue;
+        // A file the run both moves and installs (tempovar.conf) is named once.
+        if (std::none_of(found.begin(), found.end(), [&](const std::string& n) { return SamePath(n, inst + f.name); }))
             found.push_back(inst + f.name);
+    }
     return found;
 }
 

@@ -60,6 +60,7 @@ struct RunPlan {
     std::unique_ptr<plat::MachineLock> lock; // no other run meanwhile
     std::string log;                         // --log, in full
     std::string payloadNote;                 // whether the installation files were checked, for the log
+    std::unique_ptr<CheckedFiles> checked;   // what the check kept of the files' bytes, to copy from
 };
 
 class RunChecks {
@@ -96,7 +97,7 @@ private:
     std::optional<std::string> LinkOutOfInstall(const PlannedPaths& planned) const;
     std::optional<Refusal> LogReplacesAPlannedFile(const std::string& log, const PlannedPaths& planned) const;
     // The installation files measured against their manifest, when there is one.
-    std::optional<Refusal> PayloadNotAsReleased(const PlannedPaths& planned, std::string& note) const;
+    std::optional<Refusal> PayloadNotAsReleased(const PlannedPaths& planned, RunPlan& plan) const;
     // A volume that has too little free space for what the run writes.
     std::optional<Refusal> NotEnoughSpace(const PlannedPaths& planned) const;
     const std::vector<std::string>& Known() const { return args_.known; }

@@ -121,3 +121,62 @@ TEST(PayloadManifest, FindsTheFileThatIsNotAsReleased) {
         }
     }
 }
+
+TEST(PayloadManifest, KeepsWhatItHashedWithinItsLimitsAndTheCopyWritesThoseBytes) {
+    TestFolder dir;
+    WriteText(dir / "abc", "abc");
+    WriteText(dir / "abcd", "abcd");
+    WriteText(dir / "eleven", "eleven byte");
+    WriteText(dir / "empty", "");
+    // Files up to 10 bytes, 7 bytes in all: abc, abcd and the empty file fill
+    // the budget exactly, eleven is over the file limit; each is hashed all
+    // the same.
+    plat::KeepBytes keep{10, 7};
+    struct Case {
+        const char* name;
+        bool kept;
+    };
+    for (const Case& c : {Case{"abc", true}, Case{"abcd", true}, Case{"empty", true}, Case{"eleven", false}}) {
+        plat::Sha256Digest kept{}, plain{};
+        std::optional<plat::FileContent> content;
+        ASSERT_TRUE(plat::FileSha256(dir / c.name, kept, keep, content)) << c.name;
+        ASSERT_TRUE(plat::FileSha256(dir / c.name, plain)) << c.name;
+        EXPECT_EQ(Hex(plain), Hex(kept)) << c.name;
+        EXPECT_EQ(c.kept, content.has_value()) << c.name;
+        if (content) EXPECT_EQ(ReadText(dir / c.name), content->bytes) << c.name;
+    }
+    EXPECT_EQ(0, keep.budget.load()) << "3 + 4 + 0 bytes taken of 7";
+    std::optional<plat::FileContent> content;
+    plat::Sha256Digest d{};
+    ASSERT_TRUE(plat::FileSha256(dir / "abc", d, keep, content));
+    EXPECT_FALSE(content) << "the budget is spent";
+    EXPECT_EQ(0, keep.budget.load()) << "what was not kept is not taken";
+
+    // Through the check: the payload's small files are kept by full path,
+    // in any case; one over the limit is not. The copy writes the checked
+    // bytes even when the source changed since, with its time and attributes.
+    TestFolder pac;
+    WriteText(pac / "tempovar.exe", "abc");
+    WriteText(pac / "big.dat", std::string(CheckedFiles::kFileLimit + 1, 'x'));
+    SetFileAttributesA((pac / "tempovar.exe").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    plat::Sha256Digest bigDigest{};
+    ASSERT_TRUE(plat::FileSha256(pac / "big.dat", bigDigest));
+    CheckedFiles checked;
+    ASSERT_FALSE(CheckPayload(pac.path(), ParseManifest(kAbc + "  tempovar.exe\n" + Hex(bigDigest) + "  big.dat\n"),
+                              {"tempovar.exe", "big.dat"}, 2, nullptr, &checked));
+    EXPECT_EQ(nullptr, checked.Find(pac / "big.dat"));
+    const plat::FileContent* exe = checked.Find(pac / "TEMPOVAR.EXE");
+    ASSERT_NE(nullptr, exe);
+    EXPECT_EQ("abc", exe->bytes);
+    SetFileAttributesA((pac / "tempovar.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(GetFileAttributesExA((pac / "tempovar.exe").c_str(), GetFileExInfoStandard, &before));
+    WriteText(pac / "tempovar.exe", "changed after the check");
+    TestFolder inst;
+    ASSERT_TRUE(plat::CopyFileTo(pac / "tempovar.exe", inst / "tempovar.exe", false, "", "", exe));
+    EXPECT_EQ("abc", ReadText(inst / "tempovar.exe"));
+    WIN32_FILE_ATTRIBUTE_DATA copy{};
+    ASSERT_TRUE(GetFileAttributesExA((inst / "tempovar.exe").c_str(), GetFileExInfoStandard, &copy));
+    EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &copy.ftLastWriteTime));
+    EXPECT_TRUE(copy.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+}
