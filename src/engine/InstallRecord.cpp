@@ -310,7 +310,7 @@ bool InstallRecord::LeadsInto(const RecordItem& link, const std::string& folder)
     const std::string name = FileName(link.path);
     return EndsWithNoCase(name, ".lnk") &&
            std::any_of(bounds_.shortcuts.begin(), bounds_.shortcuts.end(), [&](const RecordBounds::Shortcut& s) {
-               return SamePath(s.name, name) && SamePath(link.target, folder + s.target);
+               return SamePath(s.name, name) && plat::SamePlace(link.target, folder + s.target);
            });
 }
 
@@ -420,18 +420,27 @@ std::string InstallRecord::Line(const RecordItem& i) const {
 
 void InstallRecord::Add(const std::vector<RecordItem>& items) {
     if (items.empty()) return;
+    const size_t before = items_.size();
     items_.insert(items_.end(), items.begin(), items.end());
     if (broken_) return;
-    if (!whole_ || !adopted_) {
-        // The first items start the file whole, as this folder's: over a
-        // file of that name that was no record (the user agreed to its
-        // replacement), a damaged record, an older form or a copy's.
-        Save();
-        return;
+    try {
+        if (!whole_ || !adopted_) {
+            // The first items start the file whole, as this folder's: over a
+            // file of that name that was no record (the user agreed to its
+            // replacement), a damaged record, an older form or a copy's.
+            Save();
+            return;
+        }
+        std::vector<std::string> lines;
+        for (const auto& i : items) lines.push_back(Line(i));
+        AppendSealed(lines);
+    } catch (...) {
+        // What could not be recorded is not made: in memory it would pass
+        // for this run's, and an earlier run's item of the same name would
+        // be left out of the uninstaller.
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(before), items_.end());
+        throw;
     }
-    std::vector<std::string> lines;
-    for (const auto& i : items) lines.push_back(Line(i));
-    AppendSealed(lines);
 }
 
 void InstallRecord::AppendSealed(const std::vector<std::string>& lines) {

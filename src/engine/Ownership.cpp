@@ -23,7 +23,7 @@ bool Contains(const std::vector<std::string>& sorted, const std::string& key) {
 bool IsRecordedShortcut(const std::string& link, const std::string& recordedTarget) {
     if (recordedTarget.empty() || !plat::FileExists(link)) return false;
     const std::string current = plat::ReadShellLinkTarget(link);
-    return !current.empty() && SamePath(current, recordedTarget);
+    return !current.empty() && plat::SamePlace(current, recordedTarget);
 }
 
 bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const std::string& current,
@@ -31,19 +31,19 @@ bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const st
     takenFrom.clear();
     if (current.empty()) return false; // no shortcut, or none whose target can be read
     // Listed, and still leading where it was made to lead.
-    if (const RecordItem* mine = record.Find(RecordItem::Kind::Link, link)) return SamePath(current, mine->target);
+    if (const RecordItem* mine = record.Find(RecordItem::Kind::Link, link)) return plat::SamePlace(current, mine->target);
     // Made for another install, the one its target lies in: moving, this
     // install takes it over, and that install's uninstall no longer removes
     // it. Never from the install this folder is a copy of: that one keeps
     // all it has.
     const std::string other = plat::ParentFolder(current);
-    if (other.empty() || SamePath(other, record.Folder())) return false;
-    if (record.OriginalStands() && SamePath(other, record.CopiedFrom())) return false;
+    if (other.empty() || plat::SamePlace(other, record.Folder())) return false;
+    if (record.OriginalStands() && plat::SamePlace(other, record.CopiedFrom())) return false;
     InstallRecord theirs(other, record.Bounds());
     const RecordItem* item = theirs.Find(RecordItem::Kind::Link, link);
     // A damaged record is left for its own install to rebuild: rewritten
     // here, it would lose what it holds past the damage.
-    if (!theirs.Found() || !theirs.Damage().empty() || !item || !SamePath(item->target, current)) return false;
+    if (!theirs.Found() || !theirs.Damage().empty() || !item || !plat::SamePlace(item->target, current)) return false;
     theirs.Remove(RecordItem::Kind::Link, link);
     const std::string script = other + "uninstall.bat";
     const auto line = UninstallDelLine(link), plain = UninstallPlainDelLine(link); // a script of an earlier version

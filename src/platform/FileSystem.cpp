@@ -331,6 +331,21 @@ std::string WithoutDevicePrefix(const std::string& path) {
     return path;
 }
 
+bool SamePlace(const std::string& a, const std::string& b) {
+    auto same = [](const std::string& x, const std::string& y) {
+        return x.size() == y.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, x.data(), static_cast<int>(x.size()),
+                                                      y.data(), static_cast<int>(y.size())) == CSTR_EQUAL;
+    };
+    if (same(a, b)) return true;
+    if (a.empty() || b.empty()) return false;
+    // A folder with or without its final "" is the same folder.
+    auto bare = [](std::string p) {
+        while (p.size() > 3 && p.back() == '\\') p.pop_back();
+        return p;
+    };
+    return same(bare(FinalPath(a)), bare(FinalPath(b)));
+}
+
 std::string FinalPath(const std::string& path) {
     const std::string full = FullPath(WithoutDevicePrefix(path));
     const bool folder = !full.empty() && full.back() == '\\';

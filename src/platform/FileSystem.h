@@ -70,6 +70,10 @@ std::string WithoutDevicePrefix(const std::string& path);
 // ".." resolved and the links and junctions of its existing part followed;
 // a trailing "\" stays. The text unchanged when it cannot be resolved.
 std::string FinalPath(const std::string& path);
+// Whether two paths name the same place: as written (case aside), or where
+// both really lead (a symbolic link or junction, a subst or mapped drive
+// letter, an 8.3 name on the way).
+bool SamePlace(const std::string& a, const std::string& b);
 // The Windows folder, without a trailing "\".
 std::string WindowsFolder();
 

@@ -454,8 +454,15 @@ RunResult InstallRun::Run() {
     }
 
     RunResult result;
-    WriteUninstallerAndEntry(plan.paths, earlier, madeFrom, choices_.registerEntry && !cancelled && failure.empty(),
-                             result);
+    bool writeEntry = choices_.registerEntry && !cancelled && failure.empty();
+    // A copy never takes the entry of the install it was copied from while
+    // that one stands: its uninstall would remove the original's entry.
+    if (writeEntry && record_->OriginalStands() && AppsEntryDescribes(choices_.allUsers, record_->CopiedFrom())) {
+        AddLog("Not registering in Apps & features: the entry stays the install's in " + record_->CopiedFrom() +
+               ", of which this folder is a copy");
+        writeEntry = false;
+    }
+    WriteUninstallerAndEntry(plan.paths, earlier, madeFrom, writeEntry, result);
     StartClosedAgain();
     AddLog(kSeparator);
     AddLog(!failure.empty() ? "Install Terminated!" : cancelled ? "Install Cancelled" : "Finished Install");
@@ -505,6 +512,9 @@ void InstallRun::Begin() {
     GetLocalTime(&today);
     in_.AddUninstallLine(kScriptFirstLine);
     in_.AddUninstallLine("REM Created by Tempovar setup during install on " + plat::FormatIsoDate(today));
+    // A "!" in a path is text, also where cmd's delayed expansion is on by
+    // default (a setting some companies make).
+    in_.AddUninstallLine("SETLOCAL DisableDelayedExpansion");
     in_.AddUninstallLine("TITLE Removing Tempovar");
     in_.AddUninstallLine("CLS");
     AddLog(kLogFirstMessage);

@@ -136,10 +136,17 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
 
 std::optional<Refusal> RunChecks::LogReplacesAPlannedFile(const std::string& log, const PlannedPaths& planned) const {
     if (log.empty()) return std::nullopt;
+    // Nor another install's record or script, nor their temporaries: the log
+    // would damage what that install's next run and its uninstall read.
     // Compared where both really lead: an 8.3 name or a link names the
     // same file as its long name.
-    const std::string finalInst = AddTrailingSlash(plat::FinalPath(in_.InstallPath));
     const std::string finalLog = plat::FinalPath(log);
+    const std::string name = finalLog.substr(finalLog.find_last_of('\\') + 1);
+    for (const char* own : {InstallRecord::kFileName, kScriptName})
+        if (lstrcmpiA(name.c_str(), own) == 0 || lstrcmpiA(name.c_str(), ("." + std::string(own) + ".~tv").c_str()) == 0)
+            return Refusal{ExitCode::BadCommandLine, "The log file would replace setup's own file of an install: " + log,
+                           true};
+    const std::string finalInst = AddTrailingSlash(plat::FinalPath(in_.InstallPath));
     for (const auto& f : planned.files) {
         const std::string written = in_.InstallPath + f.name;
         if (SamePath(log, written) || SamePath(log, plat::TemporaryCopyName(written)) ||
@@ -281,8 +288,16 @@ std::vector<std::string> RunChecks::FilesNotOurs(const PlannedPaths& planned) co
     const FileClaims claims({record_, inst, in_.SourcePath});
     std::vector<std::string> found;
     for (const auto& f : planned.files) {
+        // A file the run both moves and installs (tempovar.conf) is judged
+        // once, as the copy it also is, and named once.
+        auto same = [&](const auto& g) { return SamePath(g.name, f.name); };
+        if (!f.copied && std::any_of(planned.files.begin(), planned.files.end(),
+                                     [&](const auto& g) { return g.copied && same(g); }))
+            continue;
+        // What a run keeps where it is (the user's data) is judged by the
+        // record as a whole, as ever: only a replace destroys what is there.
+        if (!f.replaced && record_.Found()) continue;
         if (!plat::FileExists(inst + f.name) || moved(f.name) || claims.IsOurs(f.name, f.copied)) continue;
-        // A file the run both moves and installs (tempovar.conf) is named once.
         if (std::none_of(found.begin(), found.end(), [&](const std::string& n) { return SamePath(n, inst + f.name); }))
             found.push_back(inst + f.name);
     }

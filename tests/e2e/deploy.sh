@@ -31,7 +31,7 @@ go_w=$(inst_w go) silent_w=$(inst_w silent)
 as_silent() { tr -d '\r' <"$1" | sed "s|${go_w//\\/\\\\}|${silent_w//\\/\\\\}|g"; }
 diff <(as_silent "$(inst_u go)/uninstall.bat") <(tr -d '\r' <"$(inst_u silent)/uninstall.bat") ||
     fail "the silent run's uninstall.bat differs from Go's"
-[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 45 ] || fail "uninstall.bat is not 45 lines"
+[ "$(tr -d '\r' <"$(inst_u silent)/uninstall.bat" | wc -l)" -eq 46 ] || fail "uninstall.bat is not 46 lines"
 diff <(as_silent "$(inst_u go)/install.log" | sed -E 's/^[0-9]{8}-[0-9:]{8}:  //') <(messages "$(inst_u silent)/install.log") ||
     fail "the silent run's log differs from Go's"
 diff <(tr -d '\r' <"$(inst_u silent)/install.log") <(tr -d '\r' <"$SHOTS/same.out") ||
@@ -130,6 +130,16 @@ cp "$(inst_u logged)/uninstall.bat" "$SHOTS/script-before"
 check_code log-onto-script 1639 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w logged)" "${NO_LINKS[@]}" \
     --log "$(inst_w logged)uninstall.bat"
 cmp -s "$SHOTS/script-before" "$(inst_u logged)/uninstall.bat" || fail "log-onto-script: uninstall.bat changed"
+# Nor another install's record or script, under any spelling.
+cp "$(inst_u logged)/install.rec" "$SHOTS/record-before"
+for log in "$(inst_w logged)INSTALL.REC" "$(inst_w logged)uninstall.bat"; do
+    check_code log-onto-other 1639 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w other)" "${NO_LINKS[@]}" --log "$log"
+    grep -qF "The log file would replace setup's own file of an install: $log" "$SHOTS/log-onto-other.err" ||
+        fail "log-onto-other $log: $(cat "$SHOTS/log-onto-other.err")"
+done
+cmp -s "$SHOTS/record-before" "$(inst_u logged)/install.rec" || fail "log-onto-other: the other install's record changed"
+cmp -s "$SHOTS/script-before" "$(inst_u logged)/uninstall.bat" || fail "log-onto-other: the other install's script changed"
+[ ! -e "$(inst_u other)" ] || fail "log-onto-other: the install folder was made"
 # The switches deployment tools add to the unattended ones: accepted, the
 # log switches as --log; anything else is still refused.
 companion() { # companion NAME LOG ARGS...: 0, the log written when LOG is given

@@ -32,27 +32,28 @@ trap 'kill ${pid:-0} 2>/dev/null || true' EXIT
 # (a) a new install with the defaults and all three boxes.
 run_install completed
 mapfile -t script < <(tr -d '\r' <"$INST_U/uninstall.bat")
-[ ${#script[@]} -eq 45 ] || fail "uninstall.bat has ${#script[@]} lines, expected 45"
+[ ${#script[@]} -eq 46 ] || fail "uninstall.bat has ${#script[@]} lines, expected 46"
 [ "${script[0]}" = "REM Tempovar Uninstaller" ] || fail "script header: ${script[0]}"
 [ "${script[1]}" = "REM Created by Tempovar setup during install on $(date +%Y-%m-%d)" ] || fail "date line: ${script[1]}"
-[[ "${script[4]}" == 'if "%~1"=="/ask" (set TEMPOVAR_REMOVE=N& set /p "TEMPOVAR_REMOVE=Remove Tempovar from '* ]] ||
-    fail "the question of an interactive uninstall: ${script[4]}"
-[ "${script[6]}" = "if exist \"${INST_W}tempovar.exe\" del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[6]}"
-[[ "${script[7]}" == "if exist \"${INST_W}tempovar.exe\" (echo "* ]] || fail "no stop while Tempovar runs: ${script[7]}"
+[ "${script[2]}" = "SETLOCAL DisableDelayedExpansion" ] || fail "the line that keeps ! as text: ${script[2]}"
+[[ "${script[5]}" == 'if "%~1"=="/ask" (set TEMPOVAR_REMOVE=N& set /p "TEMPOVAR_REMOVE=Remove Tempovar from '* ]] ||
+    fail "the question of an interactive uninstall: ${script[5]}"
+[ "${script[7]}" = "if exist \"${INST_W}tempovar.exe\" del \"${INST_W}tempovar.exe\"" ] || fail "first file line: ${script[7]}"
+[[ "${script[8]}" == "if exist \"${INST_W}tempovar.exe\" (echo "* ]] || fail "no stop while Tempovar runs: ${script[8]}"
 # The group's parent, which the run made, goes after the group; then what a
 # killed save of the run's own files would leave; the script, the install
 # folder and the rest leave together on the last line, as cmd reads no line
 # after the script is gone.
 group_parent_w="C:\\users\\$USER_NAME\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Orvanne\\"
-[ "${script[39]}" = "rmdir \"${group_parent_w}Tempovar\\\"" ] || fail "line 40: ${script[39]}"
-[ "${script[40]}" = "rmdir \"${group_parent_w}\"" ] || fail "line 41: ${script[40]}"
-k=41
+[ "${script[40]}" = "rmdir \"${group_parent_w}Tempovar\\\"" ] || fail "line 41: ${script[40]}"
+[ "${script[41]}" = "rmdir \"${group_parent_w}\"" ] || fail "line 42: ${script[41]}"
+k=42
 for own in uninstall.bat install.log install.rec; do
     [ "${script[k]}" = "del \"${INST_W}.$own.~tv\" 2>nul" ] || fail "line $((k + 1)): ${script[k]}"
     k=$((k + 1))
 done
-[ "${script[44]}" = "cd /d \"%TEMP%\" & del \"${INST_W}install.rec\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul & cmd /c exit 0" ] ||
-    fail "line 45: ${script[44]}"
+[ "${script[45]}" = "cd /d \"%TEMP%\" & del \"${INST_W}install.rec\" & del \"${INST_W}uninstall.bat\" & rmdir \"${INST_W}\" & goto 2>nul & cmd /c exit 0" ] ||
+    fail "line 46: ${script[45]}"
 mapfile -t log < <(tr -d '\r' <"$INST_U/install.log")
 [[ "${log[0]}" =~ ^[0-9]{8}-[0-9]{2}:[0-9]{2}:[0-9]{2}:\ \ Starting\ Install$ ]] || fail "first log line: ${log[0]}"
 [[ "${log[1]}" == *":  The installation files were not checked: "*" has no payload.sha256" ]] ||

@@ -32,13 +32,19 @@ clear_links
 # (a) A copied install, step by step: install into recA, copy the folder to
 # recB, install into the copy and uninstall it; recA is then byte for byte
 # what it was, its shortcuts too, and its own uninstall removes everything.
-silent a "${PAC[@]}" --destination "$A_W"
+ENTRY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tempovar'
+entry_location() { "$WINE" reg query "$ENTRY" /v InstallLocation /reg:32 </dev/null 2>/dev/null | tr -d '\r' |
+    sed -nE 's/^ +InstallLocation +REG_SZ +//p'; }
+silent a "${PAC[@]}" --destination "$A_W" --register
 [ "$RC" = 0 ] || fail "install into recA: exit $RC: $(cat "$SHOTS/a.err")"
 rm -rf "$SHOTS/recA-before" && cp -a "$A_U" "$SHOTS/recA-before"
 while read -r l; do cp "$l" "$SHOTS/link-$(basename "$l")-$(basename "$(dirname "$l")")"; done < <(our_links)
 cp -a "$A_U" "$B_U"
-silent b "${PAC[@]}" --destination "$B_W"
+silent b "${PAC[@]}" --destination "$B_W" --register
 [ "$RC" = 0 ] || fail "install into the copy: exit $RC: $(cat "$SHOTS/b.err")"
+[ "$(entry_location)" = "$A_W" ] || fail "the copy took recA's entry: it names $(entry_location)"
+grep -qF "Not registering in Apps & features: the entry stays the install's in $A_W, of which this folder is a copy" \
+    <(messages "$B_U/install.log") || fail "the copy's run does not say why it did not register"
 grep -qF "This folder holds a copy of the install in $A_W: that install keeps its shortcuts and its entry" \
     <(messages "$B_U/install.log") || fail "the copy's run does not say it is a copy"
 grep -qF "Keeping Shortcut: " <(messages "$B_U/install.log") || fail "the copy's run took recA's shortcuts"
@@ -47,6 +53,7 @@ silent b-none "${PAC[@]}" --destination "$B_W" --no-group --no-desktop --no-star
 uninstall b-uninstall "$B_W"
 [ "$RC" = 0 ] || fail "the copy's uninstall: exit $RC: $(cat "$SHOTS/b-uninstall.out")"
 [ -z "$(left_in "$B_U")" ] || fail "the copy's uninstall left: $(left_in "$B_U")"
+[ "$(entry_location)" = "$A_W" ] || fail "the copy's uninstall removed recA's entry: $(entry_location)"
 diff -r "$SHOTS/recA-before" "$A_U" >"$SHOTS/recA.diff" || fail "recA changed: $(head -5 "$SHOTS/recA.diff")"
 while read -r l; do
     cmp -s "$l" "$SHOTS/link-$(basename "$l")-$(basename "$(dirname "$l")")" || fail "recA's shortcut changed: $l"
@@ -55,6 +62,7 @@ uninstall a-uninstall "$A_W"
 [ "$RC" = 0 ] || fail "recA's own uninstall: exit $RC: $(cat "$SHOTS/a-uninstall.out")"
 [ -z "$(left_in "$A_U")" ] || fail "recA's uninstall left: $(left_in "$A_U")"
 [ -z "$(links_left)" ] || fail "shortcuts after recA's uninstall: $(links_left)"
+[ -z "$(entry_location)" ] || fail "recA's uninstall left its entry"
 
 # (b) Lines planted into an install's record: a user's document, a file in
 # the Windows folder, another program's file and folder, a plain file listed
@@ -147,5 +155,50 @@ for how in cut bom; do
     [ -z "$(left_in "$A_U")" ] || fail "$how: the uninstall left: $(left_in "$A_U")"
     [ -z "$(links_left)" ] || fail "$how: shortcuts after the uninstall: $(links_left)"
 done
+# (e) Another program's folder with an install.rec that proves nothing: a
+# header alone, or a whole record copied from an install that stands. The
+# run is refused as in a folder without one, and every file stays as it was.
+silent e-a "${PAC[@]}" --destination "$A_W"
+[ "$RC" = 0 ] || fail "foreign: install into recA: exit $RC: $(cat "$SHOTS/e-a.err")"
+F_W="$ROOT_W\\foreign\\" F_U="$ROOT_U/foreign"
+for how in header copied; do
+    rm -rf "$F_U" && mkdir -p "$F_U"
+    for f in tempovar.exe install.log uninstall.bat Readme.txt; do echo "another program's $f" >"$F_U/$f"; done
+    if [ $how = header ]; then printf 'Tempovar setup record 2\r\n' >"$F_U/install.rec"; else cp "$A_U/install.rec" "$F_U/"; fi
+    rm -rf "$SHOTS/foreign-before" && cp -a "$F_U" "$SHOTS/foreign-before"
+    silent foreign-$how "${PAC[@]}" --destination "$F_W" --no-group --no-desktop --no-startup
+    [ "$RC" = 1603 ] || fail "foreign, $how record: exit $RC, expected 1603: $(cat "$SHOTS/foreign-$how.err")"
+    # Named as in a folder without a record (the record, setup's own, is not).
+    tr -d '\r' <"$SHOTS/foreign-$how.err" | grep -qxF "Will not replace files that Tempovar did not install: \
+${F_W}uninstall.bat, ${F_W}install.log, ${F_W}tempovar.exe and 1 more" ||
+        fail "foreign, $how record: standard error: $(cat "$SHOTS/foreign-$how.err")"
+    diff -r "$SHOTS/foreign-before" "$F_U" >"$SHOTS/foreign.diff" || fail "foreign, $how record: changed: $(head -5 "$SHOTS/foreign.diff")"
+done
+uninstall e-uninstall "$A_W"
+
+# (f) One install under two names: a folder linked to it, and a drive letter
+# mapped onto its parent (as subst makes one). Installed through one name and
+# run again through the other: the shortcuts are this install's, remade, and
+# the uninstall leaves none.
+REAL_W="$ROOT_W\\real\\" REAL_U="$ROOT_U/real"
+mkdir -p "$REAL_U" && ln -sfn real "$ROOT_U/via"
+trap 'rm -f "$WIN_FILE_U" "$OTHER_LINK_U" "$WINEPREFIX/dosdevices/t:"' EXIT
+for how in link drive; do
+    clear_links
+    if [ $how = link ]; then first_w="$ROOT_W\\via\\"; else
+        ln -sfn "$ROOT_U" "$WINEPREFIX/dosdevices/t:" && first_w='T:\real\'
+    fi
+    silent alias-$how "${PAC[@]}" --destination "$first_w"
+    [ "$RC" = 0 ] || fail "$how: install through $first_w: exit $RC: $(cat "$SHOTS/alias-$how.err")"
+    silent alias-$how-again "${PAC[@]}" --destination "$REAL_W"
+    [ "$RC" = 0 ] || fail "$how: again through $REAL_W: exit $RC: $(cat "$SHOTS/alias-$how-again.err")"
+    ! grep -E "Keeping Shortcut|Taking over Shortcut" <(messages "$REAL_U/install.log") ||
+        fail "$how: our shortcuts made through $first_w read as another install's"
+    uninstall alias-$how-uninstall "$REAL_W"
+    [ "$RC" = 0 ] || fail "$how: uninstall: exit $RC: $(tail -3 "$SHOTS/alias-$how-uninstall.out")"
+    [ -z "$(links_left)" ] || fail "$how: shortcuts after the uninstall: $(links_left)"
+    [ -z "$(left_in "$REAL_U")" ] || fail "$how: the uninstall left: $(left_in "$REAL_U")"
+done
+rm -f "$WINEPREFIX/dosdevices/t:"
 rm -rf "$ROOT_U"
 echo "record: ok"

@@ -223,6 +223,19 @@ left=$(find "$PCT_U" -mindepth 1 2>/dev/null || true)
 [ -z "$left" ] || fail "the stored uninstall command left: $(head -5 <<<"$left")"
 ! "$WINE" reg query "$ENTRY" /reg:32 </dev/null >/dev/null 2>&1 || fail "the stored uninstall command left the entry"
 
+# (k2) A folder with "!" in its name, uninstalled by a cmd whose delayed
+# expansion is on (as a company's registry setting makes it): removed all.
+BANG_W="$ROOT_W\\wow!bang!\\"
+BANG_U=$(win2unix "$BANG_W")
+silent bang "${PAC[@]}" --destination "$BANG_W" --no-group --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "install into $BANG_W: exit $RC: $(cat "$SHOTS/bang.err")"
+"$WINE" "$EXITCODE" "Z:$SHOTS/bang-uninstall.code" cmd /v:on /c "${BANG_W}uninstall.bat" </dev/null \
+    >"$SHOTS/bang-uninstall.out" 2>&1 || true
+[ "$(tr -d '\r\n' <"$SHOTS/bang-uninstall.code")" = 0 ] ||
+    fail "uninstall of $BANG_W with delayed expansion: exit $(cat "$SHOTS/bang-uninstall.code"): $(tail -3 "$SHOTS/bang-uninstall.out")"
+left=$(find "$BANG_U" -mindepth 1 2>/dev/null || true)
+[ -z "$left" ] || fail "the uninstall with delayed expansion left: $(head -5 <<<"$left")"
+
 # (l) An older setup over a newer install: the same program built as 6.1.0
 # installs for all users with its entry; this one (6.0.0) then refuses with
 # 1638 and changes nothing, by the record, and by the entry it would replace

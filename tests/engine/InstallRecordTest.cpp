@@ -90,6 +90,22 @@ TEST(InstallRecord, AFileOfThatNameThatIsNoRecordIsNotOne) {
     EXPECT_TRUE(InstallRecord(t.path()).Held());
 }
 
+TEST(InstallRecord, ItemsThatCouldNotBeWrittenAreNotKept) {
+    TestFolder t;
+    InstallRecord r(t.path());
+    r.Add({Kind::File, t / "a.txt", ""});
+    {
+        plat::FileHandle held = HoldExclusively(t / InstallRecord::kFileName);
+        EXPECT_ANY_THROW(r.Add({Kind::File, t / "b.txt", ""}));
+    }
+    EXPECT_TRUE(r.Broken());
+    ASSERT_EQ(1u, r.Items().size()) << "b.txt was never made: not this run's";
+    EXPECT_EQ(t / "a.txt", r.Items()[0].path);
+    // Once broken, the record goes on in memory only, for the uninstaller.
+    r.Add({Kind::File, t / "c.txt", ""});
+    EXPECT_EQ(2u, r.Items().size());
+}
+
 TEST(InstallRecord, CompactKeepsEachItemOnceInItsLastPlaceAndOnlyWhatExists) {
     TestFolder t;
     const std::string a = t / "a.txt", b = t / "b.txt", gone = t / "gone.txt", sub = t / "sub\\";

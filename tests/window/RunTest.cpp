@@ -26,7 +26,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     GetLocalTime(&now);
     StringList expected{"REM Tempovar Uninstaller",
                         "REM Created by Tempovar setup during install on " + plat::FormatIsoDate(now),
-                        "TITLE Removing Tempovar", "CLS"};
+                        "SETLOCAL DisableDelayedExpansion", "TITLE Removing Tempovar", "CLS"};
     // An interactive uninstall asks first, naming the users' data.
     expected.push_back("if \"%~1\"==\"/ask\" (set TEMPOVAR_REMOVE=N& set /p \"TEMPOVAR_REMOVE=Remove Tempovar from " + inst +
                        ", with the data in " + inst + "data\\? [Y/N] \") else set TEMPOVAR_REMOVE=Y");
@@ -40,7 +40,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     std::string programs;
     for (const char* n : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll"}) {
         expected.push_back(Del(inst + n));
-        if (expected.size() == 7) expected.push_back("if exist \"" + inst + n + "\" " + held("\"" + inst + n + "\""));
+        if (expected.size() == 8) expected.push_back("if exist \"" + inst + n + "\" " + held("\"" + inst + n + "\""));
     }
     for (const char* n : {"tempovar.exe", "tvsync.exe", "tvtimer.exe", "tvlib.dll", "tvshift.exe", "TVPlaces.exe",
                           "tvserver.exe"})
