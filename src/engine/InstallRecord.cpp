@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 const char InstallRecord::kFileName[] = "install.rec";
 
@@ -17,6 +18,8 @@ namespace {
 // and rewritten in this form by the next change.
 const char kHeader1[] = "Tempovar setup record 1";
 const char kHeader[] = "Tempovar setup record 2";
+// Items between two seals when a record is written whole.
+constexpr size_t kItemsPerSeal = 256;
 // A path inside the install folder starts with this: it belongs to the
 // folder that holds the record, wherever that is.
 const char kHere[] = ".\\";
@@ -218,31 +221,46 @@ void InstallRecord::Read() {
         default: return false;
         }
         if (!resolve(first, item.path)) return false;
+        // Earlier runs recorded the folders inside a payload folder with
+        // their "\" twice: the same folder.
+        if (item.kind == RecordItem::Kind::Folder)
+            while (item.path.size() > 3 && item.path.compare(item.path.size() - 2, 2, "\\\\") == 0) item.path.pop_back();
         if (item.kind != RecordItem::Kind::Link) return tab == std::string::npos;
         // A link without a target reads, and is no shortcut of ours.
         return second.empty() || resolve(second, item.target, false);
     };
 
     // Items count once a seal after them matches the checksum of every line
-    // before it; the first line that fails ends what is read.
+    // before it. A block whose seal fails (or that holds a line that cannot
+    // be read) is damage: its items are kept apart, and the next block is
+    // checked from the value its seal holds, as the writer went on from it,
+    // so damage costs only the block it touches.
     unsigned long crc = Crc32(lines[0] + "\n");
     std::vector<RecordItem> pending;
     std::string pendingVersion;
+    bool blockDamaged = false;
     size_t sealedUpTo = 0; // lines read and covered by a seal
-    for (size_t i = 1; i < lines.size() && damage_.empty(); ++i) {
+    for (size_t i = 1; i < lines.size() && !(v1 && !damage_.empty()); ++i) {
         const std::string& line = lines[i];
         const std::string lineNo = "line " + std::to_string(i + 1);
         if (!v1 && line.rfind("S\t", 0) == 0) {
-            if (line.substr(2) != Hex(crc)) {
-                damage_ = lineNo + " does not match its check";
-                break;
+            const std::string stored = line.substr(2);
+            const bool holds = !blockDamaged && stored == Hex(crc);
+            if (holds) {
+                items_.insert(items_.end(), pending.begin(), pending.end());
+                if (!pendingVersion.empty()) version_ = pendingVersion;
+            } else {
+                if (damage_.empty()) damage_ = lineNo + " does not match its check";
+                damaged_.insert(damaged_.end(), pending.begin(), pending.end());
             }
-            items_.insert(items_.end(), pending.begin(), pending.end());
             pending.clear();
-            if (!pendingVersion.empty()) version_ = pendingVersion;
             pendingVersion.clear();
+            blockDamaged = false;
             sealedUpTo = i + 1;
-            crc = Crc32(line + "\n", crc);
+            unsigned long value = crc;
+            if (!holds && stored.size() == 8 && stored.find_first_not_of("0123456789abcdef") == std::string::npos)
+                value = strtoul(stored.c_str(), nullptr, 16);
+            crc = Crc32(line + "\n", value);
             continue;
         }
         crc = Crc32(line + "\n", crc);
@@ -266,11 +284,14 @@ void InstallRecord::Read() {
         }
         RecordItem item;
         if (!parse(line, item)) {
-            damage_ = lineNo + " cannot be read";
-            break;
+            if (damage_.empty()) damage_ = lineNo + " cannot be read";
+            blockDamaged = true;
+            continue;
         }
         (v1 ? items_ : pending).push_back(std::move(item));
     }
+    // What no seal covers (a cut, lines added) is damage too.
+    damaged_.insert(damaged_.end(), pending.begin(), pending.end());
     if (v1) {
         if (damage_.empty() && items_.empty()) damage_ = "it names nothing";
         return;
@@ -515,8 +536,11 @@ void InstallRecord::Rebuild(const std::vector<RecordItem>& proven) {
         if (i.kind == RecordItem::Kind::Link) groups.push_back(plat::ParentFolder(i.path));
     for (const auto& i : proven)
         if (i.kind == RecordItem::Kind::Link) groups.push_back(plat::ParentFolder(i.path));
+    std::vector<std::string> keys;
+    for (const auto& i : items_) keys.push_back(RecordKey(i));
+    std::sort(keys.begin(), keys.end());
     for (const auto& i : proven)
-        if (InBounds(i, groups) && !Find(i.kind, i.path)) items_.push_back(i);
+        if (InBounds(i, groups) && !std::binary_search(keys.begin(), keys.end(), RecordKey(i))) items_.push_back(i);
     Save();
 }
 
@@ -540,7 +564,12 @@ void InstallRecord::Save() {
         if (std::any_of(items_.begin(), items_.end(),
                         [&](const RecordItem& i) { return i.kind == RecordItem::Kind::Link && LeadsInto(i, f); }))
             line("M\t" + ToUtf8(f));
-    for (const auto& i : items_) line(Line(i));
+    // A seal every few hundred items: damage then costs only its block.
+    size_t count = 0;
+    for (const auto& i : items_) {
+        line(Line(i));
+        if (++count % kItemsPerSeal == 0 && count < items_.size()) line("S\t" + Hex(crc));
+    }
     const std::string seal = "S\t" + Hex(crc);
     text += seal + "\r\n";
     if (whole_ && plat::FileExists(file_)) {

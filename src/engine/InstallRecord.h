@@ -66,9 +66,13 @@ public:
     const RecordBounds& Bounds() const { return bounds_; }
     const std::vector<RecordItem>& Items() const { return items_; }
     // Why the record cannot be read whole (cut, changed, lines that do not
-    // parse); empty when it is whole. Its items are then those before the
-    // damage.
+    // parse); empty when it is whole. Its items are then those of the blocks
+    // whose seal holds.
     const std::string& Damage() const { return damage_; }
+    // The items read from damaged blocks and from lines no seal covers, as
+    // read (neither bounded nor proof of anything): what an uninstall may
+    // still remove where it exists.
+    const std::vector<RecordItem>& Damaged() const { return damaged_; }
     // The lines read that name something outside the record's bounds.
     const std::vector<std::string>& Ignored() const { return ignored_; }
     // The folder the record was written for, when that is another folder
@@ -133,6 +137,7 @@ private:
     std::string file_;
     RecordBounds bounds_;
     std::vector<RecordItem> items_;
+    std::vector<RecordItem> damaged_;
     std::vector<std::string> ignored_;
     std::string damage_;
     std::string version_;

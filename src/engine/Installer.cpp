@@ -136,7 +136,7 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     for (size_t k = 0; k < tree.size(); ++k) {
         const TreeEntry& e = tree[k];
         made.push_back({e.isFolder ? RecordItem::Kind::Folder : RecordItem::Kind::File,
-                        InstallPath + subFolder + e.relativePath + (e.isFolder ? "\\" : ""), ""});
+                        InstallPath + subFolder + e.relativePath, ""}); // a folder's already ends in its "\"
         if (!e.isFolder && Staging.empty()) {
             beside[k] = plat::FreeTemporaryName(InstallPath + subFolder + e.relativePath);
             if (!beside[k].empty()) made.push_back({RecordItem::Kind::File, beside[k], ""});

@@ -114,12 +114,18 @@ std::string Lower(std::string s) {
 } // namespace
 
 const plat::FileContent* CheckedFiles::Find(const std::string& path) const {
-    const auto it = files_.find(Lower(path));
-    return it == files_.end() ? nullptr : &it->second;
+    const std::string key = Lower(path);
+    const auto it = std::lower_bound(files_.begin(), files_.end(), key,
+                                     [](const auto& f, const std::string& k) { return f.first < k; });
+    return it == files_.end() || it->first != key ? nullptr : &it->second;
 }
 
 void CheckedFiles::Add(const std::string& path, plat::FileContent content) {
-    files_[Lower(path)] = std::move(content);
+    files_.emplace_back(Lower(path), std::move(content));
+}
+
+void CheckedFiles::Sort() {
+    std::sort(files_.begin(), files_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const PayloadManifest& manifest,
@@ -158,5 +164,6 @@ std::optional<PayloadFault> CheckPayload(const std::string& payloadFolder, const
                                                                                          : PayloadFault::Kind::Unreadable;
         return PayloadFault{kind, manifest.entries[i].path};
     }
+    if (checked) checked->Sort();
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "../platform/Sha256.h"
@@ -49,14 +48,17 @@ public:
     // Kept files are at most this large, and all of them together take at
     // most kBudget bytes.
     static constexpr size_t kFileLimit = 256 * 1024;
-    static constexpr int64_t kBudget = 48ll << 20;
+    static constexpr long kBudget = 48l << 20;
 
     // The bytes kept for a file, or null (not kept, or not checked).
     const plat::FileContent* Find(const std::string& path) const;
+    // Adds a file's bytes; the files are then put in order, before the
+    // first Find.
     void Add(const std::string& path, plat::FileContent content);
+    void Sort();
 
 private:
-    std::unordered_map<std::string, plat::FileContent> files_; // by lower-case full path
+    std::vector<std::pair<std::string, plat::FileContent>> files_; // by lower-case full path
 };
 
 // Checks the files the run copies (relative paths) against the manifest:

@@ -100,7 +100,7 @@ void ReadStartup(DWORD pid, RunningProgram& program) {
 // programs get WM_QUERYENDSESSION and WM_CLOSE, in every session. Under an
 // implementation that cannot (Wine's), it does nothing and the windows of
 // this session are asked below.
-void ShutDownHolders(const std::vector<std::string>& files) {
+void ShutDownHolders(const std::vector<std::string>& files, std::vector<RunningProgram>& programs) {
     DWORD session = 0;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
     if (sys::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return;
@@ -109,17 +109,27 @@ void ShutDownHolders(const std::vector<std::string>& files) {
     std::vector<LPCWSTR> names;
     for (const auto& w : wide) names.push_back(w.c_str());
     if (sys::RmRegisterResources(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
-        ERROR_SUCCESS)
-        sys::RmShutdown(session, 0, nullptr);
+            ERROR_SUCCESS &&
+        sys::RmShutdown(session, 0, nullptr) == ERROR_SUCCESS) {
+        // Which of them it stopped.
+        RM_PROCESS_INFO info[64] = {};
+        UINT needed = 0, count = 64;
+        DWORD reasons = 0;
+        if (sys::RmGetList(session, &needed, &count, info, &reasons) == ERROR_SUCCESS)
+            for (UINT k = 0; k < std::min<UINT>(count, 64); ++k)
+                for (auto& p : programs)
+                    if (p.processId == info[k].Process.dwProcessId && (info[k].AppStatus & RmStatusStopped))
+                        p.asked = true;
+    }
     sys::RmEndSession(session);
 }
 
 BOOL CALLBACK AskToClose(HWND window, LPARAM param) {
-    const auto* programs = reinterpret_cast<const std::vector<RunningProgram>*>(param);
+    auto* programs = reinterpret_cast<std::vector<RunningProgram>*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    for (const auto& p : *programs)
-        if (p.processId == pid && !GetWindow(window, GW_OWNER)) PostMessageA(window, WM_CLOSE, 0, 0);
+    for (auto& p : *programs)
+        if (p.processId == pid && !GetWindow(window, GW_OWNER) && PostMessageA(window, WM_CLOSE, 0, 0)) p.asked = true;
     return TRUE;
 }
 
@@ -189,9 +199,9 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
     return found;
 }
 
-bool ClosePrograms(const std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
+bool ClosePrograms(std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
                    const std::function<void()>& onWait) {
-    ShutDownHolders(files);
+    ShutDownHolders(files, programs);
     EnumWindows(AskToClose, reinterpret_cast<LPARAM>(&programs));
     const DWORD start = GetTickCount();
     for (;;) {

@@ -17,6 +17,11 @@ struct RunningProgram {
     // folder).
     std::wstring commandLine;
     std::wstring folder;
+    // Whether ClosePrograms reached it: a window of it was asked to close,
+    // or the Restart Manager stopped it. One that ended without being asked
+    // (it was ending anyway, or it is no program of ours that a request
+    // could reach) was not closed by the install and is not started again.
+    bool asked = false;
 };
 
 // The programs running from any of files (full paths; compared as Windows
@@ -28,7 +33,7 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
 // sessions from a deployment tool's), then WM_CLOSE to their windows in this
 // session. True when every one has ended; nothing is ever killed.
 // onWait is called meanwhile, every 50 ms.
-bool ClosePrograms(const std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
+bool ClosePrograms(std::vector<RunningProgram>& programs, const std::vector<std::string>& files, DWORD waitMs,
                    const std::function<void()>& onWait);
 
 // Whether the program's process still runs.

@@ -54,8 +54,9 @@ bool HashRest(HANDLE file, HCRYPTHASH hash) {
 }
 
 // Whether n bytes may be kept, taking them from the budget when so.
-bool Take(KeepBytes& keep, int64_t n) {
-    if (static_cast<uint64_t>(n) > keep.fileLimit) return false;
+bool Take(KeepBytes& keep, int64_t size) {
+    if (size < 0 || static_cast<uint64_t>(size) > keep.fileLimit) return false;
+    const long n = static_cast<long>(size);
     if (keep.budget.fetch_sub(n) >= n) return true;
     keep.budget += n;
     return false;
@@ -79,7 +80,7 @@ bool Hash(HANDLE file, Sha256Digest& digest, KeepBytes* keep, std::optional<File
         for (DWORD n = 1; n != 0 && got < content.bytes.size(); got += n)
             if (!::ReadFile(file, content.bytes.data() + got, static_cast<DWORD>(content.bytes.size() - got), &n,
                             nullptr)) {
-                keep->budget += size.QuadPart;
+                keep->budget += static_cast<long>(size.QuadPart);
                 return false;
             }
         if (got != 0 &&
@@ -91,7 +92,7 @@ bool Hash(HANDLE file, Sha256Digest& digest, KeepBytes* keep, std::optional<File
             content.attributes = info.FileAttributes;
             *kept = std::move(content);
         } else {
-            keep->budget += size.QuadPart;
+            keep->budget += static_cast<long>(size.QuadPart);
             if (got == SIZE_MAX || (got > expected && !HashRest(file, hash.get()))) return false;
         }
     } else if (!HashRest(file, hash.get())) {

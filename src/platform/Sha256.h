@@ -22,7 +22,7 @@ bool FileSha256(const std::string& path, Sha256Digest& digest);
 // lasts.
 struct KeepBytes {
     size_t fileLimit;
-    std::atomic<int64_t> budget;
+    std::atomic<long> budget; // bytes (a few tens of MB: a long holds it on every build)
 };
 // The same, and where `keep` allows it the file's bytes with its time of
 // last change and attributes in `kept` (left empty otherwise).

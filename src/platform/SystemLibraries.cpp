@@ -103,6 +103,9 @@ DWORD RmRegisterResources(DWORD session, UINT files, LPCWSTR* names, UINT proces
 DWORD RmShutdown(DWORD session, ULONG flags, RM_WRITE_STATUS_CALLBACK status) {
     SYS_CALL(RstrtMgr, RmShutdown, ERROR_PROC_NOT_FOUND, session, flags, status);
 }
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* info, DWORD* reasons) {
+    SYS_CALL(RstrtMgr, RmGetList, ERROR_PROC_NOT_FOUND, session, needed, count, info, reasons);
+}
 DWORD RmEndSession(DWORD session) { SYS_CALL(RstrtMgr, RmEndSession, ERROR_PROC_NOT_FOUND, session); }
 
 BOOL WTSQueryUserToken(ULONG session, PHANDLE token) {

@@ -39,6 +39,7 @@ DWORD RmStartSession(DWORD* session, DWORD flags, WCHAR* key);
 DWORD RmRegisterResources(DWORD session, UINT files, LPCWSTR* names, UINT processes, RM_UNIQUE_PROCESS* list,
                           UINT services, LPCWSTR* serviceNames);
 DWORD RmShutdown(DWORD session, ULONG flags, RM_WRITE_STATUS_CALLBACK status);
+DWORD RmGetList(DWORD session, UINT* needed, UINT* count, RM_PROCESS_INFO* info, DWORD* reasons);
 DWORD RmEndSession(DWORD session);
 
 // wtsapi32

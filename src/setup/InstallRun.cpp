@@ -20,10 +20,6 @@ namespace {
 
 const std::string kSeparator(58, '=');
 
-// The script's opening lines: two remarks, its title, a clear screen and the
-// question of an interactive uninstall.
-const std::ptrdiff_t kScriptHeadLines = 6;
-
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 
@@ -146,15 +142,23 @@ EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlie
 void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
     TInstaller& in = in_;
     const EarlierItems left = LeftByEarlierRuns(earlier, madeFrom);
-    // Files and shortcuts first, before this run's lines; folders after every
-    // file, deepest first, before the script's closing lines.
-    plat::StringList files;
+    // Before this run's lines (after the script's opening and its question):
+    // the files and shortcuts, then the folders, deepest first, which this
+    // run did not make again and so holds nothing in; emptied here, they are
+    // gone before this run's lines remove the folders around them.
+    plat::StringList lines;
     for (const auto& f : left.files)
-        if (const auto line = UninstallDelLine(f)) files.push_back(*line);
-    in.UninstallLines.insert(in.UninstallLines.begin() +
-                                 std::min<std::ptrdiff_t>(kScriptHeadLines, in.UninstallLines.size()),
-                             files.begin(), files.end());
-    for (const auto& f : left.folders) in.AddUninstallRmdir(f);
+        if (const auto line = UninstallDelLine(f)) lines.push_back(*line);
+    for (const auto& f : left.folders)
+        if (const auto line = UninstallRmdirLine(f)) {
+            lines.push_back(*line);
+        } else {
+            in.Log("Left out of uninstall.bat (cannot be written safely): " + f);
+            in.LeftOut.push_back(f);
+        }
+    in.UninstallLines.insert(in.UninstallLines.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(scriptHead_, in.UninstallLines.size())),
+                             lines.begin(), lines.end());
     for (const auto& r : left.entryRoots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
 }
 
@@ -317,11 +321,24 @@ void InstallRun::CloseHolders(const PlannedPaths& planned) {
 void InstallRun::StartClosedAgain() {
     // One that did not close still runs: another copy would be one too many
     // (and one more at each retry).
-    for (const auto& p : closed_)
-        if (plat::StillRunning(p))
+    for (const auto& p : closed_) {
+        if (plat::StillRunning(p)) {
             AddLog("Not starting again: " + p.file + " is still running");
-        else
-            AddLog("Starting again: " + p.file + (plat::StartProgramAgain(p) ? "  OK" : "  FAILED"));
+            continue;
+        }
+        // Only what the install closed: one that ended by itself, or that
+        // no request could reach, is not ours to start (a file put in the
+        // place of ours would have Tempovar's program run its command line).
+        if (!p.asked) {
+            AddLog("Not starting again: " + p.file + " ended without being asked to close");
+            continue;
+        }
+        AddLog(p.commandLine.empty()
+                   ? "Starting " + p.file + " without arguments, in its folder: how it was started could not be read"
+                   : "Starting " + p.file + " as it ran: " + plat::AnsiPath(p.commandLine) + ", in " +
+                         plat::AnsiPath(p.folder));
+        AddLog("Starting again: " + p.file + (plat::StartProgramAgain(p) ? "  OK" : "  FAILED"));
+    }
     closed_.clear();
 }
 
@@ -528,6 +545,7 @@ void InstallRun::ResolveTexts() {
     if (folder != choices_.installFolder && onInstallFolderResolved) onInstallFolderResolved(folder);
     in_.InstallPath = AddTrailingSlash(folder);
     for (const auto& line : AskLines(in_.InstallPath)) in_.AddUninstallLine(line);
+    scriptHead_ = in_.UninstallLines.size();
     if (!choices_.groupFolder.empty()) {
         const std::string group = AbsoluteFolder(choices_.groupFolder);
         if (group != choices_.groupFolder && onGroupFolderResolved) onGroupFolderResolved(group);
@@ -557,7 +575,25 @@ void InstallRun::RebuildDamagedRecord(const PlannedPaths& planned) {
     // disk to be this install's.
     if (record_->Damage().empty() || !plat::FolderExists(in_.InstallPath)) return;
     const size_t before = record_->Items().size();
-    record_->Rebuild(ProveFromDisk(planned.FileNames()));
+    std::vector<RecordItem> proven = ProveFromDisk(planned.FileNames());
+    // What the damaged part names inside the product's own folders and
+    // among its files stays for the uninstall to remove where it exists:
+    // files an earlier run copied that this payload no longer has are
+    // proven by nothing else. Never proof for a replace: that was judged
+    // before, by the record's whole part.
+    const std::vector<std::string> names = planned.FileNames();
+    for (const auto& i : record_->Damaged()) {
+        if (i.kind != RecordItem::Kind::File && i.kind != RecordItem::Kind::Folder) continue;
+        if (!StartsWithNoCase(i.path, in_.InstallPath) || i.path.size() == in_.InstallPath.size()) continue;
+        const std::string rel = i.path.substr(in_.InstallPath.size());
+        const bool inPlan =
+            std::any_of(std::begin(kReplacedFolders), std::end(kReplacedFolders),
+                        [&](const char* f) { return StartsWithNoCase(rel, f); }) ||
+            StartsWithNoCase(rel, kKeptFolder) ||
+            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SamePath(n, rel); });
+        if (inPlan) proven.push_back(i);
+    }
+    record_->Rebuild(proven);
     size_t links = 0, items = 0;
     for (size_t k = before; k < record_->Items().size(); ++k, ++items)
         links += record_->Items()[k].kind == RecordItem::Kind::Link;

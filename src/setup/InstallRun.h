@@ -142,6 +142,9 @@ private:
     TInstaller& in_;
     RunChoices choices_;
     std::vector<plat::RunningProgram> closed_;
+    // The script's opening lines, its question included: what comes
+    // before anything it removes.
+    size_t scriptHead_ = 0;
     LineSink onLine_;
     std::string timeSeparator_;
     plat::StringList lines_;

@@ -28,6 +28,11 @@ const char* const kWelcomeText =
 
 namespace {
 
+// What the welcome text says while a run started with Go is under way.
+const char* const kRunningText =
+    "Installing Tempovar into %s\r\n"
+    "The log below shows each step. The window may be minimised meanwhile; Cancel stops the install.";
+
 // The welcome text of a passive run, which nobody is asked to start.
 const char* const kPassiveText =
     "Welcome to the Tempovar Inatall/Migration Assistant.\r\n"
@@ -265,6 +270,13 @@ void TFSetup::RequestCancel() {
     // Once nothing can be stopped the question is not offered: a Yes could
     // not be honoured.
     if (!activeRun_ || cancelAsking_ || installer_->CancelRequested || !installer_->Cancellable) return;
+    // A passive run asks nobody: a question there would hold the run (and
+    // the deployment waiting for it) until somebody came. Closing it cancels
+    // at once.
+    if (options_.mode == RunMode::Passive) {
+        installer_->CancelRequested = true;
+        return;
+    }
     cancelAsking_ = true;
     ++cancelQuestions_;
     const bool yes = confirmCancel && confirmCancel();
@@ -448,10 +460,15 @@ void TFSetup::sbGoClick() {
         }
     } busy(*this);
     activeRun_ = &run;
+    // Go is greyed now: the text says what happens instead of asking for it.
+    const bool window = options_.mode == RunMode::Window;
+    if (window) lIntro.SetCaption(plat::Format(kRunningText, installer_->InstallPath.c_str()));
     RunResult result;
     try {
         result = run.Run();
+        if (window) lIntro.SetCaption(kWelcomeText);
     } catch (const std::exception& e) {
+        if (window) lIntro.SetCaption(kWelcomeText);
         exitCode_ = ExitCode::Failure;
         // Unattended, nobody reads the box: the log keeps the reason.
         if (options_.mode != RunMode::Window) run.AddLog(e.what());

@@ -238,6 +238,24 @@ done
 echo "copies of Tempovar running after two tries: $(tempovar_count)"
 "$WINE" taskkill /f /im tempovar.exe >/dev/null 2>&1 || true
 tempovar_gone || fail "the hanging stand-in did not end"
+# Not ours under the name of one of ours: Wine's cmd.exe copied over
+# tvsync.exe, run from another folder with a command of its own that ends by
+# itself. The run waits for it like any holder, but no request reached it:
+# Tempovar's new tvsync.exe is not started with its command line.
+PLANT_U="$ROOT_U/plant"
+mkdir -p "$PLANT_U"
+cp "$WINEPREFIX/drive_c/windows/system32/cmd.exe" "$(inst_u silent)/tvsync.exe"
+(cd "$PLANT_U" && exec "$WINE" "$(inst_w silent)tvsync.exe" /c "ping -n 9 127.0.0.1 >nul & echo planted-ran>planted.txt") \
+    </dev/null >/dev/null 2>&1 &
+pids+=($!)
+planted_runs() { pgrep -fa 'e2e-deploy.silent.tvsync\.exe' | grep -qv ' start\.exe '; }
+for _ in $(seq 100); do planted_runs && break; sleep 0.2; done
+planted_runs || fail "the planted tvsync.exe did not start"
+check_code close-planted 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)" --close-applications
+grep -qF "Not starting again: $(inst_w silent)tvsync.exe ended without being asked to close" "$SHOTS/close-planted.out" &&
+    ! grep -qF "Starting again: $(inst_w silent)tvsync.exe" "$SHOTS/close-planted.out" ||
+    fail "close-planted: the log: $(grep -E "Closing|Starting|Still|Not starting" "$SHOTS/close-planted.out")"
+[ -f "$PLANT_U/planted.txt" ] || fail "close-planted: the planted program did not end by itself"
 uninstall_silent uninstall-after
 [ "$RC" = 0 ] || fail "uninstall once Tempovar ended: exit $RC: $(tail -3 "$SHOTS/uninstall-after.out")"
 left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt ! -name closed.txt ! -name arguments.txt 2>/dev/null || true)
@@ -288,4 +306,18 @@ wait_exit $passive 120 || fail "--passive: the window did not close by itself"
 rc=0; wait $passive || rc=$?
 [ $rc -eq 0 ] || fail "--passive: exit $rc"
 [ "$(messages "$(inst_u passive)/install.log" | tail -1)" = "Finished Install" ] || fail "--passive: no complete install.log"
+# Closed during the run, a passive run asks nobody: it cancels at once, 1602,
+# and the window is gone (no "Cancel the installation?" left open).
+for keys in Escape alt+F4; do
+    dest=$(inst_w "passive-${keys/+/-}") dest_u=$(inst_u "passive-${keys/+/-}")
+    rm -f "$SHOTS/passive-close.code"
+    windowed passive-close --passive --sourcepath "$ROOT_W\\big" --destination "$dest" --no-desktop --no-startup --no-group &
+    pids+=($!)
+    w=$(wait_window) || fail "--passive, $keys: the window did not open"
+    for _ in $(seq 300); do [ "$(find "$dest_u/data" -name '*.tvd' 2>/dev/null | head -20 | wc -l)" = 20 ] && break; sleep 0.1; done
+    key "$w" "$keys"
+    wait_code passive-close 60 || fail "--passive, $keys: still running 60 s after the key: $(xdotool search --name . getwindowname %@ 2>/dev/null | head -5)"
+    [ "$RC" = 1602 ] || fail "--passive, $keys: exit $RC, expected 1602"
+    [ "$(messages "$dest_u/install.log" | tail -1)" = "Install Cancelled" ] || fail "--passive, $keys: the log: $(messages "$dest_u/install.log" | tail -2)"
+done
 echo "deploy: ok"

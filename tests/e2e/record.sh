@@ -200,5 +200,30 @@ for how in link drive; do
     [ -z "$(left_in "$REAL_U")" ] || fail "$how: the uninstall left: $(left_in "$REAL_U")"
 done
 rm -f "$WINEPREFIX/dosdevices/t:"
+
+# (g) One changed byte in the middle of a long record costs only what it
+# touches: an install with 1,000 tiles more, then one changed byte, then a
+# run of a payload without them; its uninstall leaves nothing of the first.
+TILES_U="$ROOT_U/tiles"
+clear_links
+cp -r "$ROOT_U/pac" "$TILES_U"
+mkdir -p "$TILES_U/map/more" && for k in $(seq -w 1 1000); do echo "tile $k" >"$TILES_U/map/more/t$k.map"; done
+LONG_W="$ROOT_W\\long\\" LONG_U="$ROOT_U/long"
+silent long --sourcepath "$ROOT_W\\tiles" --destination "$LONG_W" --no-group --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "long: install: exit $RC: $(cat "$SHOTS/long.err")"
+# One hex digit of the second seal: that block and the next, checked from
+# it, are damage; every name in them is still read as it was written.
+awk '/^S\t/ && ++n == 2 { $0 = "S\t" (substr($0, 3, 1) == "0" ? "1" : "0") substr($0, 4) } { print }' \
+    "$LONG_U/install.rec" >"$SHOTS/long.rec" && cp "$SHOTS/long.rec" "$LONG_U/install.rec"
+silent long-again "${PAC[@]}" --destination "$LONG_W" --no-group --no-desktop --no-startup
+[ "$RC" = 0 ] || fail "long: the run over the damaged record: exit $RC: $(cat "$SHOTS/long-again.err")"
+grep -q "install.rec is damaged" "$SHOTS/long-again.err" || fail "long: the damage is not said: $(cat "$SHOTS/long-again.err")"
+# No to the uninstall's question removes nothing, an earlier run's files included.
+printf 'N\r\n' | "$WINE" cmd /c "${LONG_W}uninstall.bat" /ask >"$SHOTS/long-no.out" 2>&1 || true
+[ -f "$LONG_U/map/more/t0001.map" ] && [ -f "$LONG_U/tempovar.exe" ] ||
+    fail "long: No to the question removed files: $(tail -3 "$SHOTS/long-no.out")"
+uninstall long-uninstall "$LONG_W"
+[ "$RC" = 0 ] || fail "long: uninstall: exit $RC: $(tail -3 "$SHOTS/long-uninstall.out")"
+[ -z "$(left_in "$LONG_U")" ] || fail "long: the uninstall left $(find "$LONG_U" -mindepth 1 | wc -l) file(s): $(left_in "$LONG_U")"
 rm -rf "$ROOT_U"
 echo "record: ok"
