@@ -82,14 +82,6 @@ bool CreateFolderChain(const std::string& path) {
 
 namespace {
 
-// A copy to a name that must not exist yet. The new file is created here,
-// so a failure after that is known to have come from it: what it leaves is
-// ours to remove, and an existing file is never touched. The copy keeps the
-// source's time of last change and its attributes, but is never read-only:
-// the next install must be able to replace it. A source that changes while
-// it is read (a payload on a share being updated) fails the copy: the copy
-// would hold parts of two versions. The copy is handed back open, with the
-// right to rename it: naming it through this handle spares opening it again.
 // The new file of a copy: nobody else may open it while it is written.
 FileHandle CreateCopy(const std::string& target, DWORD sourceAttributes) {
     // A new file is marked for archiving by the file system itself.
@@ -115,6 +107,14 @@ FileHandle FinishCopy(FileHandle copy, const std::string& target, DWORD err, int
     return {};
 }
 
+// A copy to a name that must not exist yet. The new file is created here,
+// so a failure after that is known to have come from it: what it leaves is
+// ours to remove, and an existing file is never touched. The copy keeps the
+// source's time of last change and its attributes, but is never read-only:
+// the next install must be able to replace it. A source that changes while
+// it is read (a payload on a share being updated) fails the copy: the copy
+// would hold parts of two versions. The copy is handed back open, with the
+// right to rename it: naming it through this handle spares opening it again.
 FileHandle CopyToNewFile(const std::string& existing, const std::string& target) {
     FileHandle source(
         CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -338,7 +338,7 @@ bool SamePlace(const std::string& a, const std::string& b) {
     };
     if (same(a, b)) return true;
     if (a.empty() || b.empty()) return false;
-    // A folder with or without its final "" is the same folder.
+    // A folder with or without its final "\" is the same folder.
     auto bare = [](std::string p) {
         while (p.size() > 3 && p.back() == '\\') p.pop_back();
         return p;
