@@ -63,7 +63,7 @@ TEST_F(RunFixture, ARelativeInstallFolderIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(t / "Tempovar\\", f.eInstallPath.FieldText()) << "the field shows the full path";
     EXPECT_EQ(absolute, f.Installer().InstallPath);
     StringList script = plat::LoadLinesFromFile(absolute + "uninstall.bat");
-    EXPECT_EQ(Del(absolute + "tempovar.exe"), script.at(6)); // after the head and its question
+    EXPECT_EQ(Del(absolute + "tempovar.exe"), script.at(7)); // after the head and its question
     EXPECT_EQ(LastLine(absolute), script.back());
     EXPECT_EQ("Install Complete\rYou may review a log of this install later in:\r" + absolute + "install.log",
               f.lIntro.Text());
@@ -429,7 +429,7 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
     EXPECT_EQ(inst, f.eInstallPath.FieldText());
     EXPECT_EQ(plat::ExcludeTrailingSeparator(group), f.eProgramGroup.FieldText());
     EXPECT_TRUE(PathExists(group + "Tempovar.lnk"));
-    EXPECT_EQ(Del(inst + "tempovar.exe"), plat::LoadLinesFromFile(inst + "uninstall.bat").at(6));
+    EXPECT_EQ(Del(inst + "tempovar.exe"), plat::LoadLinesFromFile(inst + "uninstall.bat").at(7));
 }
 
 TEST_F(RunFixture, AFieldIsReadAsTypedNeverAsALookAlike) {

@@ -68,7 +68,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     // The temporaries of the run's own saves, should one be killed.
     for (const auto& l : OwnTemporaryLines(inst)) expected.push_back(l);
     expected.push_back(LastLine(inst));
-    ASSERT_EQ(46u, expected.size());
+    ASSERT_EQ(47u, expected.size());
     EXPECT_EQ(expected, plat::LoadLinesFromFile(inst + "uninstall.bat"));
 
     // install.log holds exactly the view's lines, and the view shows their end.
@@ -126,7 +126,7 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     for (const auto& l : script) EXPECT_EQ(std::string::npos, l.find(".lnk")) << l;
     // Head and question, programs and their two checks, folders, documents, the log, the own saves'
     // temporaries, the last line.
-    EXPECT_EQ(6u + 7 + 2 + 10 + 4 + 1 + 3 + 1, script.size());
+    EXPECT_EQ(7u + 7 + 2 + 10 + 4 + 1 + 3 + 1, script.size());
     StringList msgs = LogMessages();
     EXPECT_EQ("Desktop:       " + desktop, msgs[3]) << "logged even without a desktop shortcut";
     for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
@@ -161,7 +161,7 @@ TEST_F(RunFixture, UnusableInstallFolderStopsTheRunAndKeepsGoAvailable) {
     f.sbGo.Click();
     ASSERT_TRUE(errors.empty());
     StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
-    EXPECT_EQ(46u, script.size());
+    EXPECT_EQ(47u, script.size());
     EXPECT_EQ(1, std::count(script.begin(), script.end(), "REM Tempovar Uninstaller"));
 }
 
