@@ -253,6 +253,29 @@ TEST_F(RecordInput, SavesKilledHalfwayLeaveNothingAfterTheNextRunOrTheUninstall)
     EXPECT_EQ("", LeftIn(inst)) << "after the uninstall";
 }
 
+TEST_F(RecordInput, ARecordHeldFromTheMiddleOfAReRunLeavesNothingOfTheFirstInstallAfterTheUninstall) {
+    // The folder a failed append was about to record was not made by this
+    // run: its files of the first install stay named in the script.
+    ASSERT_EQ(ExitCode::Success, Go());
+    std::unique_ptr<TInstaller> in = CreateDefaultInstaller();
+    in->SourcePath = pac;
+    RunChoices choices;
+    choices.installFolder = inst;
+    choices.groupFolder = group;
+    plat::FileHandle held;
+    InstallRun run(*in, choices, [&](const std::string& line) {
+        if (!held && line.find("Copying Path map\\") != std::string::npos)
+            held = HoldExclusively(inst + InstallRecord::kFileName);
+    });
+    const RunResult r = run.Run();
+    ASSERT_TRUE(held);
+    held.reset();
+    EXPECT_EQ(ExitCode::Failure, r.exitCode) << r.refusal;
+    ASSERT_TRUE(PathExists(inst + "sounds\\sounds.dat")) << "the first install's, not copied again";
+    EXPECT_EQ(0u, Uninstall(inst));
+    EXPECT_EQ("", LeftIn(inst));
+}
+
 TEST_F(RecordInput, ARecordHeldFromTheMiddleOfARunStillLeavesAnUninstallerForEverything) {
     std::unique_ptr<TInstaller> in = CreateDefaultInstaller();
     in->SourcePath = pac;
