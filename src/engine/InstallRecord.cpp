@@ -75,8 +75,9 @@ size_t RootLength(const std::string& path) {
     return 0;
 }
 
-// The text of a file, without a byte-order mark; held: another program
-// holds it, so it cannot be read.
+// The text of a file as UTF-8, without a byte-order mark (one saved again as
+// UTF-16 is read as the same text); held: another program holds it, so it
+// cannot be read.
 bool ReadFile(const std::string& path, std::string& text, bool& held) {
     held = false;
     plat::FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -90,6 +91,21 @@ bool ReadFile(const std::string& path, std::string& text, bool& held) {
     DWORD got = 0;
     while (::ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3); // as Notepad saves UTF-8
+    // Saved again as "Unicode" (UTF-16, either byte order): the same text.
+    const bool little = text.rfind("\xFF\xFE", 0) == 0, big = text.rfind("\xFE\xFF", 0) == 0;
+    if ((little || big) && text.size() % 2 == 0) {
+        std::wstring wide((text.size() - 2) / 2, L'\0');
+        for (size_t k = 0; k < wide.size(); ++k) {
+            const auto lo = static_cast<unsigned char>(text[2 + 2 * k + (big ? 1 : 0)]);
+            const auto hi = static_cast<unsigned char>(text[2 + 2 * k + (big ? 0 : 1)]);
+            wide[k] = static_cast<wchar_t>(lo | (hi << 8));
+        }
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                          nullptr);
+        text.assign(static_cast<size_t>(std::max(n, 0)), '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    }
     return true;
 }
 

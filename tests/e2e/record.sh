@@ -131,15 +131,17 @@ done
 
 # (c) A record cut mid-line: said so on standard error, rebuilt, and the
 # uninstall leaves no shortcut of ours. (d) Saved by Notepad with a
-# byte-order mark: read as it is.
-for how in cut bom; do
+# byte-order mark, or again as "Unicode" (UTF-16): read as it is.
+for how in cut bom utf16; do
     silent $how "${PAC[@]}" --destination "$A_W"
     [ "$RC" = 0 ] || fail "$how: install: exit $RC"
     rec="$A_U/install.rec"
     if [ $how = cut ]; then
         head -c $(( $(stat -c %s "$rec") / 2 )) "$rec" >"$rec.cut" && mv "$rec.cut" "$rec"
-    else
+    elif [ $how = bom ]; then
         { printf '\xef\xbb\xbf'; cat "$rec"; } >"$rec.bom" && mv "$rec.bom" "$rec"
+    else
+        { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$rec"; } >"$rec.16" && mv "$rec.16" "$rec"
     fi
     silent re-$how "${PAC[@]}" --destination "$A_W"
     [ "$RC" = 0 ] || fail "$how: re-run: exit $RC: $(cat "$SHOTS/re-$how.err")"
@@ -147,7 +149,7 @@ for how in cut bom; do
         grep -q "install.rec is damaged" "$SHOTS/re-$how.err" || fail "cut: not said on standard error"
         grep -q "Rebuilt the install record" <(messages "$A_U/install.log") || fail "cut: not rebuilt"
     else
-        [ ! -s "$SHOTS/re-$how.err" ] || fail "bom: $(cat "$SHOTS/re-$how.err")"
+        [ ! -s "$SHOTS/re-$how.err" ] || fail "$how: $(cat "$SHOTS/re-$how.err")"
     fi
     ! grep -q "Keeping Shortcut" <(messages "$A_U/install.log") || fail "$how: our shortcuts read as another program's"
     uninstall un-$how "$A_W"

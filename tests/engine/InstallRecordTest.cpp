@@ -140,6 +140,27 @@ TEST(InstallRecord, DamageCostsOnlyTheBlockItTouches) {
     }
 }
 
+TEST(InstallRecord, ARecordSavedAgainAsUtf16ReadsAsItWas) {
+    TestFolder t;
+    {
+        InstallRecord r(t.path());
+        r.Add({{Kind::File, t / "tempovar.exe", ""}, {Kind::Folder, t / "map\\", ""}});
+    }
+    const std::string utf8 = ReadText(t / InstallRecord::kFileName);
+    for (bool big : {false, true}) {
+        std::string utf16 = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : utf8) { // the record's text here is ASCII
+            utf16 += big ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        WriteText(t / InstallRecord::kFileName, utf16);
+        const InstallRecord r(t.path());
+        EXPECT_TRUE(r.Found()) << big;
+        EXPECT_EQ("", r.Damage()) << big;
+        ASSERT_EQ(2u, r.Items().size()) << big;
+        EXPECT_EQ(t / "map\\", r.Items()[1].path) << big;
+    }
+}
+
 TEST(InstallRecord, ItemsThatCouldNotBeWrittenAreNotKept) {
     TestFolder t;
     InstallRecord r(t.path());
