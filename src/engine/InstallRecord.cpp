@@ -222,7 +222,11 @@ void InstallRecord::Read() {
     auto parse = [&](const std::string& line, RecordItem& item) {
         if (line.size() < 3 || line[1] != '\t') return false;
         const size_t tab = line.find('\t', 2);
-        const std::string first = line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2);
+        std::string first = line.substr(2, tab == std::string::npos ? std::string::npos : tab - 2);
+        // Earlier runs recorded the folders inside a payload folder with
+        // their "\" twice: the same folder, read as one.
+        if (line[0] == 'D')
+            while (first.size() > 3 && first.compare(first.size() - 2, 2, "\\\\") == 0) first.pop_back();
         const std::string second = tab == std::string::npos ? std::string() : line.substr(tab + 1);
         item.target.clear();
         switch (line[0]) {
@@ -237,10 +241,6 @@ void InstallRecord::Read() {
         default: return false;
         }
         if (!resolve(first, item.path)) return false;
-        // Earlier runs recorded the folders inside a payload folder with
-        // their "\" twice: the same folder.
-        if (item.kind == RecordItem::Kind::Folder)
-            while (item.path.size() > 3 && item.path.compare(item.path.size() - 2, 2, "\\\\") == 0) item.path.pop_back();
         if (item.kind != RecordItem::Kind::Link) return tab == std::string::npos;
         // A link without a target reads, and is no shortcut of ours.
         return second.empty() || resolve(second, item.target, false);
@@ -320,8 +320,7 @@ void InstallRecord::Read() {
         damage_ = "its last line was cut";
     whole_ = damage_.empty();
     crc_ = crc;
-    if (!writtenFor.empty() && !SamePath(writtenFor, folder_) &&
-        !SamePath(AddTrailingSlash(plat::FinalPath(writtenFor)), AddTrailingSlash(plat::FinalPath(folder_)))) {
+    if (!writtenFor.empty() && !plat::SamePlace(writtenFor, folder_)) {
         copiedFrom_ = writtenFor;
         originalStands_ = InstallStands(writtenFor);
         adopted_ = false;
@@ -424,18 +423,21 @@ void InstallRecord::Bound() {
         looked.emplace_back(f, out);
         return out;
     };
-    std::vector<RecordItem> kept;
-    kept.reserve(items_.size());
-    for (auto& i : items_) {
-        const bool inside = (i.kind == RecordItem::Kind::File || i.kind == RecordItem::Kind::Folder) &&
-                            StartsWithNoCase(i.path, folder_);
-        if (InBounds(i, groups) && !(inside && leadsOut(i.path)))
-            kept.push_back(std::move(i));
-        else
-            ignored_.push_back(std::string(1, KindLetter(i.kind)) + " " + i.path +
-                               (i.target.empty() ? "" : " -> " + i.target));
+    // The same bounds for what a damaged part names: it may still be removed.
+    for (std::vector<RecordItem>* list : {&items_, &damaged_}) {
+        std::vector<RecordItem> kept;
+        kept.reserve(list->size());
+        for (auto& i : *list) {
+            const bool inside = (i.kind == RecordItem::Kind::File || i.kind == RecordItem::Kind::Folder) &&
+                                StartsWithNoCase(i.path, folder_);
+            if (InBounds(i, groups) && !(inside && leadsOut(i.path)))
+                kept.push_back(std::move(i));
+            else
+                ignored_.push_back(std::string(1, KindLetter(i.kind)) + " " + i.path +
+                                   (i.target.empty() ? "" : " -> " + i.target));
+        }
+        *list = std::move(kept);
     }
-    items_ = std::move(kept);
 }
 
 const RecordItem* InstallRecord::Find(RecordItem::Kind kind, const std::string& path) const {

@@ -69,8 +69,8 @@ public:
     // parse); empty when it is whole. Its items are then those of the blocks
     // whose seal holds.
     const std::string& Damage() const { return damage_; }
-    // The items read from damaged blocks and from lines no seal covers, as
-    // read (neither bounded nor proof of anything): what an uninstall may
+    // The items read from damaged blocks and from lines no seal covers,
+    // bounded as the items are but proof of nothing: what an uninstall may
     // still remove where it exists.
     const std::vector<RecordItem>& Damaged() const { return damaged_; }
     // The lines read that name something outside the record's bounds.

@@ -133,11 +133,33 @@ TEST(InstallRecord, DamageCostsOnlyTheBlockItTouches) {
         EXPECT_EQ(c.kept, r.Items().size()) << c.what << ": " << r.Damage();
         EXPECT_EQ(c.damaged, r.Damaged().size()) << c.what;
         EXPECT_TRUE(r.Find(Kind::File, t / "map\\f0599.map")) << c.what << ": the last block holds";
-        if (c.changed)
+        if (c.changed) {
             EXPECT_TRUE(std::any_of(r.Damaged().begin(), r.Damaged().end(),
                                     [&](const RecordItem& i) { return i.path == t / (std::string("map\\") + c.changed); }))
                 << c.what;
+        }
     }
+}
+
+TEST(InstallRecord, WhatADamagedPartNamesIsBoundedAsItemsAre) {
+    TestFolder t;
+    {
+        InstallRecord r(t.path());
+        // As earlier runs wrote a folder inside a payload folder: its "\" twice.
+        r.Add({{Kind::File, t / "tempovar.exe", ""}, {Kind::Folder, t / "map\\more\\\\", ""}});
+    }
+    {
+        const InstallRecord r(t.path());
+        EXPECT_EQ("", r.Damage()) << "the doubled \\ reads as one";
+        ASSERT_EQ(2u, r.Items().size());
+        EXPECT_EQ(t / "map\\more\\", r.Items()[1].path);
+    }
+    // Lines no seal covers: one inside the install, one outside it.
+    WriteText(t / InstallRecord::kFileName, ReadText(t / InstallRecord::kFileName) + "F\t.\\map\\a.map\r\nF\tC:\\windows\\win.ini\r\n");
+    const InstallRecord r(t.path());
+    EXPECT_FALSE(r.Damage().empty());
+    ASSERT_EQ(1u, r.Damaged().size());
+    EXPECT_EQ(t / "map\\a.map", r.Damaged()[0].path);
 }
 
 TEST(InstallRecord, ARecordSavedAgainAsUtf16ReadsAsItWas) {
