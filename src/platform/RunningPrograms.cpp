@@ -17,9 +17,6 @@ namespace {
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    return lstrcmpiA(a.c_str(), b.c_str()) == 0 || lstrcmpiA(FinalPath(a).c_str(), FinalPath(b).c_str()) == 0;
-}
 
 std::string ProcessFile(DWORD pid) {
     FileHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
@@ -187,7 +184,7 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
         const std::string image = ProcessFile(entry.th32ProcessID);
         if (image.empty()) continue;
         const auto file =
-            std::find_if(files.begin(), files.end(), [&](const std::string& f) { return SameFile(f, image); });
+            std::find_if(files.begin(), files.end(), [&](const std::string& f) { return SamePlace(f, image); });
         if (file == files.end()) continue;
         RunningProgram p;
         p.processId = entry.th32ProcessID;
