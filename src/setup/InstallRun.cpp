@@ -575,13 +575,13 @@ void InstallRun::RebuildDamagedRecord(const PlannedPaths& planned) {
     // disk to be this install's.
     if (record_->Damage().empty() || !plat::FolderExists(in_.InstallPath)) return;
     const size_t before = record_->Items().size();
-    std::vector<RecordItem> proven = ProveFromDisk(planned.FileNames());
+    const std::vector<std::string> names = planned.FileNames();
+    std::vector<RecordItem> proven = ProveFromDisk(names);
     // What the damaged part names inside the product's own folders and
     // among its files stays for the uninstall to remove where it exists:
     // files an earlier run copied that this payload no longer has are
     // proven by nothing else. Never proof for a replace: that was judged
     // before, by the record's whole part.
-    const std::vector<std::string> names = planned.FileNames();
     for (const auto& i : record_->Damaged()) {
         if (i.kind != RecordItem::Kind::File && i.kind != RecordItem::Kind::Folder) continue;
         if (!StartsWithNoCase(i.path, in_.InstallPath) || i.path.size() == in_.InstallPath.size()) continue;
