@@ -77,6 +77,26 @@ protected:
         return f.ExitCode();
     }
     unsigned long Uninstall(const std::string& folder) { return RunAndWait("cmd.exe /c uninstall.bat", folder); }
+    // A run whose record another program holds from the log line that
+    // holds `from` on; its result and its log.
+    struct HeldRun {
+        RunResult result;
+        StringList lines;
+        bool held = false;
+    };
+    HeldRun RunHoldingRecordFrom(const std::string& from) {
+        std::unique_ptr<TInstaller> in = CreateDefaultInstaller();
+        in->SourcePath = pac;
+        RunChoices choices;
+        choices.installFolder = inst;
+        choices.groupFolder = group;
+        plat::FileHandle held;
+        InstallRun run(*in, choices, [&](const std::string& line) {
+            if (!held && line.find(from) != std::string::npos) held = HoldExclusively(inst + InstallRecord::kFileName);
+        });
+        HeldRun r{run.Run(), run.Lines(), static_cast<bool>(held)};
+        return r;
+    }
     // What the uninstall of a folder left there (under Wine the folder
     // itself stays, empty: cmd holds the script open while it runs).
     std::string LeftIn(const std::string& folder) {
@@ -257,55 +277,39 @@ TEST_F(RecordInput, ARecordHeldFromTheMiddleOfAReRunLeavesNothingOfTheFirstInsta
     // The folder a failed append was about to record was not made by this
     // run: its files of the first install stay named in the script.
     ASSERT_EQ(ExitCode::Success, Go());
-    std::unique_ptr<TInstaller> in = CreateDefaultInstaller();
-    in->SourcePath = pac;
-    RunChoices choices;
-    choices.installFolder = inst;
-    choices.groupFolder = group;
-    plat::FileHandle held;
-    InstallRun run(*in, choices, [&](const std::string& line) {
-        if (!held && line.find("Copying Path map\\") != std::string::npos)
-            held = HoldExclusively(inst + InstallRecord::kFileName);
-    });
-    const RunResult r = run.Run();
-    ASSERT_TRUE(held);
-    held.reset();
-    EXPECT_EQ(ExitCode::Failure, r.exitCode) << r.refusal;
+    const HeldRun run = RunHoldingRecordFrom("Copying Path map\\");
+    ASSERT_TRUE(run.held);
+    EXPECT_EQ(ExitCode::Failure, run.result.exitCode) << run.result.refusal;
     ASSERT_TRUE(PathExists(inst + "sounds\\sounds.dat")) << "the first install's, not copied again";
     EXPECT_EQ(0u, Uninstall(inst));
     EXPECT_EQ("", LeftIn(inst));
 }
 
 TEST_F(RecordInput, ARecordHeldFromTheMiddleOfARunStillLeavesAnUninstallerForEverything) {
-    std::unique_ptr<TInstaller> in = CreateDefaultInstaller();
-    in->SourcePath = pac;
     AddPayloadFiles("map\\extra%04d.dat", 40);
-    RunChoices choices;
-    choices.installFolder = inst;
-    choices.groupFolder = group;
-    plat::FileHandle held;
-    InstallRun run(*in, choices, [&](const std::string& line) {
-        if (!held && line.find("Installing Data:") != std::string::npos)
-            held = HoldExclusively(inst + InstallRecord::kFileName);
-    });
-    const RunResult r = run.Run();
-    ASSERT_TRUE(held);
-    held.reset();
+    const HeldRun run = RunHoldingRecordFrom("Installing Data:");
+    ASSERT_TRUE(run.held);
+    const RunResult& r = run.result;
     EXPECT_EQ(ExitCode::Failure, r.exitCode);
     EXPECT_NE(std::string::npos, r.refusal.find("Cannot write file " + inst + InstallRecord::kFileName)) << r.refusal;
     EXPECT_FALSE(r.finished);
     const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat", plat::CodePage::Console);
     EXPECT_TRUE(Has(script, Del(inst + "tempovar.exe")));
     EXPECT_TRUE(Has(script, Del(group + "Clock Server.lnk")));
-    EXPECT_TRUE(Has(plat::LoadLinesFromFile(inst + "install.log"), run.Lines().back()));
+    EXPECT_TRUE(Has(plat::LoadLinesFromFile(inst + "install.log"), run.lines.back()));
     EXPECT_EQ(0u, Uninstall(inst));
     EXPECT_EQ("", LeftIn(inst));
     for (const auto& l : Links()) EXPECT_FALSE(PathExists(l)) << l;
 
     // Held before a run that closes programs: a file in use, like any other.
     ASSERT_EQ(ExitCode::Success, Go());
-    held = HoldExclusively(inst + InstallRecord::kFileName);
+    std::unique_ptr<TInstaller> in = CreateDefaultInstaller();
+    in->SourcePath = pac;
+    RunChoices choices;
+    choices.installFolder = inst;
+    choices.groupFolder = group;
     choices.closePrograms = true;
+    plat::FileHandle held = HoldExclusively(inst + InstallRecord::kFileName);
     InstallRun closing(*in, choices, nullptr);
     EXPECT_EQ(ExitCode::FileInUse, closing.Run().exitCode);
 }
