@@ -354,9 +354,9 @@ bool InstallRecord::InBounds(const RecordItem& item, const std::vector<std::stri
     const bool inside = StartsWithNoCase(item.path, folder_);
     switch (item.kind) {
     case RecordItem::Kind::File:
-        return inside && item.path.size() > folder_.size() && item.path.back() != '\\';
+        return inside && item.path.size() > folder_.size() && item.path.back() != '\\' && MadeInside(item.path);
     case RecordItem::Kind::Folder: {
-        if (inside) return true;
+        if (inside) return MadeInside(AddTrailingSlash(item.path));
         const std::string f = AddTrailingSlash(item.path);
         // The Desktop and Startup are the shell's, whatever holds shortcuts.
         if (std::any_of(bounds_.shortcutFolders.begin(), bounds_.shortcutFolders.end(),
@@ -392,6 +392,10 @@ bool InstallRecord::InBounds(const RecordItem& item, const std::vector<std::stri
         return item.path == "all-users";
     }
     return false;
+}
+
+bool InstallRecord::MadeInside(const std::string& path) const {
+    return !bounds_.madeInside || path.size() <= folder_.size() || bounds_.madeInside(path.substr(folder_.size()));
 }
 
 void InstallRecord::Bound() {

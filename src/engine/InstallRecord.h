@@ -46,6 +46,11 @@ struct RecordBounds {
     // a recorded folder below one is a group or a group's parent, with or
     // without a shortcut of ours in it now.
     std::vector<std::string> groupRoots;
+    // Whether a path inside the install folder (relative to it, a folder's
+    // ending in "\") is of a kind an install makes. A record that names
+    // anything else there (a user's file beside the program, a folder of
+    // theirs) is not believed: such items are left out. Unset: any.
+    std::function<bool(const std::string& relative)> madeInside;
 };
 
 class InstallRecord {
@@ -124,6 +129,9 @@ private:
     void AppendSealed(const std::vector<std::string>& lines);
     // The text of an item as a line of the file.
     std::string Line(const RecordItem& item) const;
+    // Whether a path inside the folder is of a kind the bounds say an
+    // install makes (the folder itself is).
+    bool MadeInside(const std::string& path) const;
     // Leaves out the items outside bounds, noting each in ignored_.
     void Bound();
     // Whether an install still stands in a folder a record names as its

@@ -281,9 +281,23 @@ const std::vector<std::string>& InstallRun::Known() const {
     return *known_;
 }
 
-void InstallRun::KeepEarlierChoices(const std::vector<RecordItem>& proven) {
-    const KeptChoices recorded = ChoicesOf(record_->Items()), shown = ChoicesOf(proven);
-    const bool allUsers = recorded.allUsers || shown.allUsers, registered = recorded.registered || shown.registered;
+void InstallRun::KeepEarlierChoices() {
+    const KeptChoices recorded = ChoicesOf(record_->Items());
+    const bool damaged = !record_->Damage().empty();
+    const bool scopeAsked = recorded.allUsers && !choices_.allUsers,
+               entryAsked = recorded.registered && !choices_.registerEntry;
+    if (!damaged && !scopeAsked && !entryAsked) return;
+    // A choice is kept as the disk bears it out, whatever the record says
+    // (its lines can be written by anyone who can write the folder): the
+    // machine's shortcuts of this install, the entry that describes it.
+    const KeptChoices shown = ChoicesOf(ProveFromDisk({}));
+    const bool allUsers = shown.allUsers && (damaged || recorded.allUsers),
+               registered = shown.registered && (damaged || recorded.registered);
+    if (scopeAsked && !allUsers)
+        AddLog("Not keeping the install record's shortcuts for all users: no shortcut of this install is in the "
+               "folders of all users, and no entry of all users describes it");
+    if (entryAsked && !registered)
+        AddLog("Not keeping the install record's Apps & features entry: no entry describes this folder");
     std::string kept;
     if (allUsers && !choices_.allUsers) {
         choices_.allUsers = true;
@@ -559,7 +573,7 @@ std::optional<Refusal> InstallRun::ReadRecord() {
         return Refusal{ExitCode::FileInUse, "File in use, close the program that holds it: " + record_->FilePath(),
                        true};
     ReportRecord();
-    KeepEarlierChoices(record_->Damage().empty() ? std::vector<RecordItem>() : ProveFromDisk({}));
+    KeepEarlierChoices();
     return std::nullopt;
 }
 
@@ -577,22 +591,15 @@ void InstallRun::RebuildDamagedRecord(const PlannedPaths& planned) {
     const size_t before = record_->Items().size();
     const std::vector<std::string> names = planned.FileNames();
     std::vector<RecordItem> proven = ProveFromDisk(names);
-    // What the damaged part names inside the product's own folders and
-    // among its files stays for the uninstall to remove where it exists:
-    // files an earlier run copied that this payload no longer has are
-    // proven by nothing else. Never proof for a replace: that was judged
-    // before, by the record's whole part.
-    for (const auto& i : record_->Damaged()) {
-        if (i.kind != RecordItem::Kind::File && i.kind != RecordItem::Kind::Folder) continue;
-        if (!StartsWithNoCase(i.path, in_.InstallPath) || i.path.size() == in_.InstallPath.size()) continue;
-        const std::string rel = i.path.substr(in_.InstallPath.size());
-        const bool inPlan =
-            std::any_of(std::begin(kReplacedFolders), std::end(kReplacedFolders),
-                        [&](const char* f) { return StartsWithNoCase(rel, f); }) ||
-            StartsWithNoCase(rel, kKeptFolder) ||
-            std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SamePath(n, rel); });
-        if (inPlan) proven.push_back(i);
-    }
+    // What the damaged part names of the product's own (bounded as the
+    // record's items are) stays for the uninstall to remove where it
+    // exists: files an earlier run copied that this payload no longer has
+    // are proven by nothing else. Never proof for a replace: that was
+    // judged before, by the record's whole part.
+    for (const auto& i : record_->Damaged())
+        if ((i.kind == RecordItem::Kind::File || i.kind == RecordItem::Kind::Folder) &&
+            StartsWithNoCase(i.path, in_.InstallPath) && i.path.size() > in_.InstallPath.size())
+            proven.push_back(i);
     record_->Rebuild(proven);
     size_t links = 0, items = 0;
     for (size_t k = before; k < record_->Items().size(); ++k, ++items)
@@ -743,7 +750,7 @@ bool InstallRun::InstallData() {
     in_.InstallFolder(kKeptFolder, false);
     // The user's settings file is kept when there.
     const std::pair<const char*, bool> topFiles[] = {
-        {"Readme.txt", false}, {"tempovar.conf", true}, {"License.txt", false}, {"UserGuide.pdf", false}};
+        {"Readme.txt", false}, {kSettingsFile, true}, {"License.txt", false}, {"UserGuide.pdf", false}};
     for (const auto& [name, keep] : topFiles) {
         if (Stopped()) return true;
         keep ? in_.InstallFileKeep(name) : in_.InstallFile(name);

@@ -111,9 +111,10 @@ private:
     // Temporary copies an interrupted run left beside the planned files.
     void RemoveTemporaries(const PlannedPaths& planned);
     // The install this run goes over was made for all users, or with an
-    // Apps & features entry (as its record, or proven, says): so is this
-    // run, and the next.
-    void KeepEarlierChoices(const std::vector<RecordItem>& proven);
+    // Apps & features entry (as its record says and the disk bears out, or
+    // the disk alone shows where the record is damaged): so is this run,
+    // and the next.
+    void KeepEarlierChoices();
     // Logs what the record is: a copy's or a moved install's, what it names
     // outside its bounds, its damage.
     void ReportRecord();

@@ -9,6 +9,8 @@ inline const char* const kToolFiles[] = {"tvshift.exe", "TVPlaces.exe", "tvserve
 inline const char* const kReplacedFolders[] = {"map\\", "sounds\\", "loc-data\\", "user-data\\"};
 inline const char kKeptFolder[] = "data\\";
 inline const char* const kDocumentFiles[] = {"Readme.txt", "License.txt", "UserGuide.pdf"};
+// The user's settings: installed only where none is.
+inline const char kSettingsFile[] = "tempovar.conf";
 // Written by the run itself; the longest of them also has a temporary name.
 inline const char* const kRunFiles[] = {"uninstall.bat", "install.log", "install.rec"};
 inline const char kScriptName[] = "uninstall.bat";
@@ -30,3 +32,9 @@ inline const char kAllUsersChoice[] = "all-users";
 // What a record of this product may name: its shortcuts, in the folders
 // setup puts them in besides the program group, and groups in the start menus.
 RecordBounds ProductRecordBounds();
+
+// Whether a path inside an install folder (relative to it, a folder's
+// ending in "\") is one a run makes there: a file of the plan or the
+// temporary of one, or anything in the product's folders and the staging
+// folder. Nothing else there is the product's, whatever a record says.
+bool IsProductPath(const std::string& relative);

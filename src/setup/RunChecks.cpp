@@ -327,7 +327,7 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
     for (const char* f : kApplicationFiles) payloadFile(f, true);
     for (const char* f : kToolFiles) payloadFile(f, true);
     for (const char* f : kDocumentFiles) payloadFile(f, true);
-    payloadFile("tempovar.conf", false); // kept when there; the migration's move is listed below
+    payloadFile(kSettingsFile, false); // kept when there; the migration's move is listed below
     // The migration moves the 5.5 files; the copies already in data\ it keeps.
     for (const auto& n : UpgradeTouchedFiles55()) file(n, n.rfind(kKeptFolder, 0) != 0);
     std::vector<std::pair<std::string, bool>> payloadFolders;

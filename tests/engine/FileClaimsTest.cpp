@@ -7,6 +7,7 @@
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
 #include "setup/FileClaims.h"
+#include "setup/Product.h"
 
 #include <windows.h>
 
@@ -97,4 +98,54 @@ TEST(FileClaims, SetupsOwnFilesAreKnownByHowTheyBegin) {
         EXPECT_EQ(c.ours, f.Ours(record, c.name, false)) << c.name << ": " << c.text;
         DeleteFileA((f.inst + c.name).c_str());
     }
+}
+
+// A record names inside its folder only what a run of this product makes
+// there: a line of any other name, sealed or not, is left out.
+TEST(FileClaims, ARecordOfThisProductNamesOnlyWhatItsRunsMakeInTheFolder) {
+    Folder f;
+    using K = RecordItem::Kind;
+    struct Case {
+        K kind;
+        const char* relative;
+        bool kept;
+    };
+    const Case cases[] = {
+        {K::File, "tempovar.exe", true},
+        {K::File, "TVLIB.DLL", true},
+        {K::File, "tempovar.conf", true},
+        {K::File, "install.rec", true},
+        {K::File, ".tempovar.exe.~tv", true},   // a copy's temporary
+        {K::File, ".tvlib.dll.2.~tv", true},    // ...where that name was taken
+        {K::File, ".1a2b3c.~tv", true},         // ...near the length limit
+        {K::File, "map\\tiles\\0001.tvm", true}, // anything in the product's folders
+        {K::File, "data\\location.tvd", true},
+        {K::File, ".~tv\\copy-12.~tv", true},
+        {K::Folder, "map\\tiles\\", true},
+        {K::Folder, ".~tv\\", true},
+        {K::File, "notes.txt", false}, // the user's, beside the program
+        {K::File, ".notes.txt.~tv", false},
+        {K::File, "tempovar.exe.bak", false},
+        {K::File, "tvclocks.tvd", false}, // 5.5's data is moved into data\, never recorded here
+        {K::File, "mine\\notes.txt", false},
+        {K::Folder, "emptyuserdir\\", false},
+        {K::Folder, "mapping\\", false},
+        {K::Folder, "tempovar.exe\\", false},
+    };
+    std::vector<RecordItem> all;
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        all.push_back({c.kind, f.inst + c.relative, ""});
+        if (c.kept) kept.push_back(f.inst + c.relative);
+    }
+    InstallRecord(f.inst).Add(all);
+    const InstallRecord r(f.inst, ProductRecordBounds());
+    EXPECT_EQ("", r.Damage());
+    std::vector<std::string> read;
+    for (const auto& i : r.Items()) read.push_back(i.path);
+    EXPECT_EQ(kept, read);
+    EXPECT_EQ(all.size() - kept.size(), r.Ignored().size());
+    WriteText(f.inst + "notes.txt", "the user's notes");
+    EXPECT_FALSE(f.Ours(r, "notes.txt", false)) << "a line naming it proves nothing";
+    EXPECT_TRUE(f.Ours(r, "tempovar.exe"));
 }

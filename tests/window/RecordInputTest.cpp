@@ -6,6 +6,7 @@
 
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
+#include "setup/AppsEntry.h"
 #include "setup/DefaultFolders.h"
 #include "setup/InstallRun.h"
 
@@ -214,6 +215,47 @@ TEST_F(RecordInput, PlantedLinesNameNothingTheRunOrTheUninstallTouches) {
         EXPECT_EQ("", LeftIn(inst));
         for (const auto& l : Links()) EXPECT_FALSE(PathExists(l)) << l;
     }
+}
+
+// Lines sealed as a run seals them, naming what lies inside the bounds: a
+// file and a folder of the user's in the install folder, and the choices
+// of an install for all users with an entry of the machine's.
+TEST_F(RecordInput, ForgedLinesInsideTheBoundsLeaveTheUsersFilesAndTheScopeAlone) {
+    struct Cleanup {
+        ~Cleanup() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kAppsEntryKey, KEY_WOW64_32KEY, 0); }
+    } cleanup;
+    auto machineEntry = [] {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAppsEntryKey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    };
+    ASSERT_EQ(ExitCode::Success, Go());
+    const std::string notes = inst + "notes.txt", mine = inst + "emptyuserdir\\";
+    WriteText(notes, "the user's notes");
+    plat::CreateFolderChain(mine);
+    using K = RecordItem::Kind;
+    InstallRecord(inst).Add(
+        {{K::File, notes, ""}, {K::Folder, mine, ""}, {K::Choice, "all-users", ""}, {K::Entry, "HKLM", ""}});
+    ASSERT_EQ(ExitCode::Success, Go()) << (errors.empty() ? "" : errors[0]);
+    const StringList log = LogMessages();
+    EXPECT_TRUE(HasText(log, "Ignoring what the install record names outside this install: F " + notes));
+    EXPECT_TRUE(HasText(log, "Not keeping the install record's shortcuts for all users"));
+    EXPECT_TRUE(HasText(log, "Not keeping the install record's Apps & features entry"));
+    EXPECT_FALSE(HasText(log, "Keeping what the install in this folder was made with"));
+    for (const auto& l : Links()) EXPECT_TRUE(PathExists(l)) << l << ": the user's shortcuts stay";
+    const std::string machineDesktop = AddTrailingSlash(GetDesktopFolder(true)) + "Tempovar.lnk";
+    EXPECT_FALSE(PathExists(machineDesktop));
+    EXPECT_FALSE(machineEntry());
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat", plat::CodePage::Console);
+    EXPECT_FALSE(HasText(script, "notes.txt"));
+    EXPECT_FALSE(HasText(script, "emptyuserdir"));
+    EXPECT_EQ(0u, Uninstall(inst));
+    EXPECT_EQ("the user's notes", ReadText(notes));
+    EXPECT_TRUE(PathExists(mine));
+    EXPECT_EQ("notes.txt ", LeftIn(inst));
+    for (const auto& l : Links()) EXPECT_FALSE(PathExists(l)) << l;
 }
 
 TEST_F(RecordInput, ADamagedRecordNeverLeavesAShortcutOfOursBehind) {
