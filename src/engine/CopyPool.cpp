@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging)
+CopyPool::CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging, Controls controls)
     : jobs_(std::move(jobs)), staging_(std::move(staging)), state_(new std::atomic<int>[jobs_.size()]),
       error_(new std::atomic<unsigned long>[jobs_.size()]),
       choice_(static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), std::max<size_t>(jobs_.size(), 1)))) {
     for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = 0, error_[i] = 0;
+    controls_ = controls;
     threads = static_cast<unsigned>(std::min<size_t>(threads, jobs_.size()));
     if (threads == 0) return;
     working_ = choice_.Threads();
@@ -73,6 +74,10 @@ void CopyPool::Work(unsigned index) {
             WaitForSingleObject(wake_, 100);
             continue;
         }
+        if (controls_.paused && *controls_.paused) {
+            Sleep(20);
+            continue;
+        }
         const size_t i = next_++;
         if (i >= jobs_.size()) break;
         bool ok = false;
@@ -105,6 +110,10 @@ bool CopyPool::Result(size_t i, const std::function<void()>& onWait) {
         // not at the next turn, when the whole drag may be over.
         if (state_[wanted] == 0) MsgWaitForMultipleObjects(1, &done_, FALSE, 50, QS_INPUT);
         if (onWait) onWait();
+        if (controls_.cancelled && *controls_.cancelled) {
+            Stop();
+            break;
+        }
         Pace();
         wanted = i;
     }

@@ -36,10 +36,21 @@ public:
         const plat::FileContent* content = nullptr;
     };
 
+    // What the caller may change while the copies go on, each optional.
+    struct Controls {
+        // While set no worker starts another job (the copies in hand
+        // finish): while the user is asked whether to cancel, say.
+        const std::atomic<bool>* paused = nullptr;
+        // Once set (on the caller's thread, while it waits) the pool stops:
+        // a wait for a job that never started ends at once.
+        const bool* cancelled = nullptr;
+    };
     // threads 0: no workers; each copy runs on the calling thread when its
     // result is asked for. Of more, as many work as pay at the moment (see
     // CopyThreadChoice); the others wait.
-    CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging = "");
+    CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging, Controls controls);
+    CopyPool(std::vector<Job> jobs, unsigned threads, std::string staging = "")
+        : CopyPool(std::move(jobs), threads, std::move(staging), Controls()) {}
     // Workers stop taking jobs and are joined; unfinished jobs are dropped.
     ~CopyPool();
     CopyPool(const CopyPool&) = delete;
@@ -47,7 +58,8 @@ public:
 
     // Whether job i succeeded, waiting for it when needed. While it waits,
     // onWait is called at least every 50 ms, and at once when input arrives
-    // for the calling thread's windows.
+    // for the calling thread's windows. A cancel seen meanwhile stops the
+    // pool: job i may then have never started (Done tells).
     bool Result(size_t i, const std::function<void()>& onWait);
     // Stops taking jobs and waits for the copies under way; afterwards Done
     // tells which jobs were copied or failed, the rest never started.
@@ -76,6 +88,7 @@ private:
     std::unique_ptr<std::atomic<unsigned long>[]> error_; // why a copy failed, set before its state
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
+    Controls controls_;
     static constexpr size_t kWakeEvery = 32;
     std::atomic<size_t> awaited_{SIZE_MAX}; // the job whose end wakes the caller
     HANDLE done_ = nullptr; // signalled when the awaited job ends

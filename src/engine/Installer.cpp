@@ -97,12 +97,20 @@ bool TInstaller::CopyIn(const std::string& name, bool keepExisting) {
         if (!job.beside.empty()) Note({{RecordItem::Kind::File, job.beside, ""}});
     }
     job.knownToExist = keepExisting && GetFileAttributesA(job.to.c_str()) != INVALID_FILE_ATTRIBUTES;
-    CopyPool pool({job}, CopyThreads ? 1 : 0, Staging);
+    CopyPool pool({job}, CopyThreads ? 1 : 0, Staging, {&CopiesPaused, &CancelRequested});
     const bool copied = pool.Result(0, OnWait);
-    return CopyDone(name, keepExisting, copied, pool.Error(0));
+    if (!pool.Done(0)) {
+        // Cancelled before the copy began: what stands there stays named.
+        AddUninstallDel(InstallPath + name);
+        return false;
+    }
+    return CopyDone(name, keepExisting, copied, pool.Error(0), plat::FileSize(job.from).value_or(0));
 }
 
-bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copied, unsigned long error) {
+bool TInstaller::CopyDone(const std::string& name, bool keepExisting, bool copied, unsigned long error,
+                          uint64_t bytes) {
+    ++Progress.files;
+    Progress.bytes += bytes;
     const std::string target = InstallPath + name;
     if (copied) {
         Log("Copying " + name + " to " + target + " OK");
@@ -181,7 +189,7 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
             jobs.push_back(std::move(job));
         }
     }
-    CopyPool pool(std::move(jobs), CopyThreads, Staging);
+    CopyPool pool(std::move(jobs), CopyThreads, Staging, {&CopiesPaused, &CancelRequested});
 
     // Folders are removed deepest first: each folder's rmdir line follows the
     // lines of everything inside it.
@@ -208,9 +216,12 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
         }
         if (!stopped) {
             const bool copied = pool.Result(job, OnWait);
-            CopyDone(subFolder + e.relativePath, !overwrite, copied, pool.Error(job));
+            if (pool.Done(job))
+                CopyDone(subFolder + e.relativePath, !overwrite, copied, pool.Error(job), e.size);
+            else
+                stopped = true; // cancelled while it waited: the pool has stopped
         } else if (pool.Done(job)) {
-            CopyDone(subFolder + e.relativePath, !overwrite, pool.Succeeded(job), pool.Error(job));
+            CopyDone(subFolder + e.relativePath, !overwrite, pool.Succeeded(job), pool.Error(job), e.size);
         }
         ++job;
     }

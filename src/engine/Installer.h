@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +50,16 @@ public:
     // The payload's bytes as its check read them, where it kept them: those
     // files are copied from there. None: every file is read for its copy.
     const CheckedFiles* Checked = nullptr;
+    // How far a run is: its phase, what its plan copies (set by the run
+    // once it knows) and what of that is done with (copied, kept or failed).
+    struct RunProgress {
+        enum class Phase { Checking, Copying, Finishing } phase = Phase::Checking;
+        size_t files = 0, plannedFiles = 0;
+        uint64_t bytes = 0, plannedBytes = 0;
+    };
+    RunProgress Progress;
+    // Set while the user is asked whether to cancel: no further copy starts.
+    std::atomic<bool> CopiesPaused{false};
     // Set when the user cancelled: copies stop after the file in hand.
     bool CancelRequested = false;
     // Whether a cancel can still stop something: not once the stages are
@@ -85,6 +97,6 @@ private:
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);
     bool CopyIn(const std::string& name, bool keepExisting);
-    // Logs and records the outcome of one copy, as a sequential run would.
-    bool CopyDone(const std::string& name, bool keepExisting, bool copied, unsigned long error);
+    // Logs and records the outcome of one copy (of bytes), as a sequential run would.
+    bool CopyDone(const std::string& name, bool keepExisting, bool copied, unsigned long error, uint64_t bytes);
 };

@@ -33,7 +33,7 @@ Application::Application(bool windowless) : com_(windowless), instance_(GetModul
     g_app = this;
     // The controls of the manifest's Common Controls 6, which draw in the
     // visual style of the system.
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     sys::InitCommonControlsEx(&icc);
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -67,12 +67,14 @@ void Application::Run(Form& mainForm) {
     mainForm.Show();
     MSG msg;
     while (!terminated_ && IsWindow(mainForm.hwnd())) {
-        BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        // Unicode messages: a character typed into a Unicode field reaches it
+        // as typed, not through the code page.
+        BOOL r = GetMessageW(&msg, nullptr, 0, 0);
         if (r <= 0) break;
         if (terminated_) break;
         if (!mainForm.PreTranslate(msg)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
 }

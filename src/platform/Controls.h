@@ -235,6 +235,27 @@ private:
     std::string caption_; // as given, before long paths are broken
 };
 
+struct ProgressBarArgs {
+    Container* parent = nullptr;
+    Bounds bounds;
+    int maximum = 100;
+};
+
+// The standard progress bar (themed where a visual style is active; a
+// screen reader reads its value).
+class ProgressBar : public Control {
+public:
+    explicit ProgressBar(const ProgressBarArgs& a);
+    void SetRange(int maximum);
+    void SetPosition(int position);
+    int Position() const { return position_; }
+    int Maximum() const { return maximum_; }
+
+private:
+    int maximum_ = 0;
+    int position_ = 0;
+};
+
 struct ImageArgs {
     Container* parent = nullptr;
     Align align = Align::None;

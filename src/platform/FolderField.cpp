@@ -55,10 +55,14 @@ std::optional<std::string> PickFolder(HWND owner, const std::string& startFolder
 
 FolderField::FolderField(const FolderFieldArgs& a) {
     font_ = a.parent->Font();
+    name_ = a.name;
     CreateCustom({"TvFolderField", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT,
                   a.parent->hwnd(), ScaleToDpi(a.bounds, a.parent->Dpi()), ""});
-    edit_ = CreateWindowExA(0, "EDIT", a.text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
-                            0, hwnd_, nullptr, App().Instance(), nullptr);
+    // A Unicode edit: what is typed, pasted or set from another program
+    // stays as written, also a character the code page lacks (which FieldText
+    // then refuses rather than read as a look-alike).
+    edit_ = CreateWindowExW(0, L"EDIT", Widen(a.text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+                            0, 0, 0, hwnd_, nullptr, App().Instance(), nullptr);
     if (!edit_) throw PlatformError("Cannot create a folder field");
     SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     // Its label lies in another window: a screen reader is told the name.
@@ -82,17 +86,28 @@ std::string FolderField::FieldText() const {
     std::wstring wide(static_cast<size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
     wide.resize(static_cast<size_t>(GetWindowTextW(edit_, wide.data(), static_cast<int>(wide.size()))));
     std::string text;
-    if (!NarrowExact(wide, text))
-        throw PlatformError("This folder holds a character Windows' code page on this machine cannot hold, so setup "
-                            "cannot use it as written: " + text);
+    if (!NarrowExact(wide, text)) {
+        // Named by its code: the text can only show it as "?".
+        unsigned code = 0;
+        std::string one;
+        for (wchar_t c : wide)
+            if (!NarrowExact(std::wstring(1, c), one)) {
+                code = static_cast<unsigned>(c);
+                break;
+            }
+        throw PlatformError(Format("%s holds a character (U+%04X) that file names cannot hold with this system's "
+                                   "language settings, so setup cannot use the folder as written: %s. Type the folder "
+                                   "without it",
+                                   name_.empty() ? "The folder" : name_.c_str(), code, text.c_str()));
+    }
     return text;
 }
 
 void FolderField::SetFieldText(const std::string& text) {
-    SetWindowTextA(edit_, text.c_str());
+    SetWindowTextW(edit_, Widen(text).c_str());
     // A path longer than the field shows its end, the folder it names, as
     // the folder fields of Windows' own dialogs do.
-    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthA(edit_));
+    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(edit_));
     SendMessageA(edit_, EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
 }

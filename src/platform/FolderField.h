@@ -49,6 +49,7 @@ protected:
 
 private:
     HWND edit_ = nullptr;
+    std::string name_; // the label's text, as a reader says it
     std::unique_ptr<SpeedButton> button_;
     std::string lastPicked_;
 };

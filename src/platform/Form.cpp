@@ -295,8 +295,11 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             HWND f = GetFocus();
             if (f && IsChild(hwnd_, f)) savedFocus_ = f;
         } else {
-            HWND f = savedFocus_ && IsWindowVisible(savedFocus_) ? savedFocus_ : initialFocus_;
-            if (f && IsWindowVisible(f)) ::SetFocus(f);
+            // Back where it was, unless that control is gone or greyed meanwhile
+            // (a window minimised during a task): then where the form says.
+            auto usable = [](HWND h) { return h && IsWindowVisible(h) && IsWindowEnabled(h); };
+            HWND f = usable(savedFocus_) ? savedFocus_ : initialFocus_;
+            if (usable(f)) ::SetFocus(f);
             else FocusNext(true);
         }
         return 0;

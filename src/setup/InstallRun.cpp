@@ -73,6 +73,8 @@ RunResult InstallRun::Refuse(const Refusal& refusal) {
     RunResult r;
     r.exitCode = refusal.exitCode;
     if (refusal.tellAtOnce) r.refusal = refusal.why;
+    r.refused = refusal.why;
+    r.refusedAbout = refusal.about;
     r.notice = notice_;
     return r;
 }
@@ -439,6 +441,13 @@ RunResult InstallRun::Run() {
     RunPlan plan;
     if (auto refused = checks.BeforeAnyChange(plan)) return Refuse(*refused);
     if (!plan.payloadNote.empty()) AddLog(plan.payloadNote);
+    in.Progress.plannedFiles = 0;
+    in.Progress.plannedBytes = 0;
+    for (const auto& f : plan.paths.files)
+        if (f.copied) {
+            ++in.Progress.plannedFiles;
+            in.Progress.plannedBytes += f.size;
+        }
     // What the check read is what is copied.
     in.Checked = plan.checked.get();
     OnExit unchecked([&in] { in.Checked = nullptr; });
@@ -466,7 +475,9 @@ RunResult InstallRun::Run() {
         return Refuse(ExitCode::Failure, std::string(e.what()) + ": the install stopped before it copied anything",
                       true);
     }
+    in.Progress.phase = TInstaller::RunProgress::Phase::Copying;
     const std::string failure = TakeOverAndInstall(plan.paths, earlier, staging);
+    in.Progress.phase = TInstaller::RunProgress::Phase::Finishing;
     in.Cancellable = false;
     staging.End(); // the copies are done: gone before the record is compacted
     const bool cancelled = in.CancelRequested && failure.empty();
@@ -533,6 +544,7 @@ RunResult InstallRun::Outcome(RunResult result, bool cancelled) const {
 void InstallRun::Begin() {
     lines_.clear();
     leftovers_ = 0;
+    in_.Progress = {};
     notice_.clear();
     in_.OnLog = [this](const std::string& m) { AddLog(m); };
     before_ = {in_.Errors.size(), in_.MissingFolders.size(), in_.ShortcutErrors.size(), in_.LeftOut.size()};

@@ -28,6 +28,10 @@ struct RunResult {
     // in a way the user must be told of at once, or the error that ended it
     // after changes (its uninstaller written); empty otherwise.
     std::string refusal;
+    // Why a check refused the run before any change, however it is told,
+    // and what it is about; empty when none did.
+    std::string refused;
+    Refusal::About refusedAbout = Refusal::About::Run;
     // What the user must be told of also when the run succeeded (a damaged
     // install record, rebuilt); empty otherwise.
     std::string notice;

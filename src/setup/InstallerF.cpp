@@ -9,6 +9,7 @@
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
 #include "DefaultFolders.h"
+#include "ProgressView.h"
 #include "RequestedLog.h"
 #include "resource.h"
 
@@ -61,6 +62,8 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
       sbGo({&pControlArea, {276, 163, 75, 22}, "&Go", [this] { sbGoClick(); }}),
       sbCancel({&pControlArea, {364, 163, 77, 22}, "&Cancel", [this] { sbCancelClick(); }}),
       sbAdvanced({&pControlArea, {488, 163, 110, 22}, "&Advanced Options", [this] { sbAdvancedClick(); }}),
+      pbRun({.parent = &pControlArea, .bounds = {225, 118, 369, 15}, .maximum = 1000}),
+      lStatus({.parent = &pControlArea, .bounds = {225, 137, 369, 0}, .wordWrap = true}),
       pAdvanced({.parent = this, .align = Align::Top, .bounds = {0, 189, 611, 75}}),
       Panel2({.parent = &pAdvanced, .align = Align::Top, .bounds = {0, 0, 611, 16}, .caption = "Advanced Options",
               .color = kNavy, .textColor = kWhite, .header = true}),
@@ -77,7 +80,7 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
       mLog({.parent = this, .align = Align::Client}),
       args_(args),
       options_(ReadOptions(args)),
-      timeSeparator_(plat::LocaleTimeSeparator()) {
+      timeSeparator_(plat::LocaleTimeSeparator()), taskbar_(hwnd()) {
     // What a screen reader says of the texts that have no label of their
     // own, and of the welcome or completion text: sentences, not lines run
     // together.
@@ -89,6 +92,9 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     cbDoProgramGroup.SetChecked(!options_.noGroup);
     sbRunAndClose.SetVisible(false);
     sbClose.SetVisible(false);
+    pbRun.SetVisible(false);
+    lStatus.SetVisible(false);
+    showTaskbarProgress = [this](plat::TaskbarProgress::State state, int permille) { taskbar_.Show(state, permille); };
     pAdvanced.SetVisible(false);
     // The boxes and fields first, as the user reads them, then the buttons;
     // a hidden one is passed over.
@@ -209,8 +215,62 @@ void TFSetup::AddLog(const std::string& message) {
 void TFSetup::ShowLine(const std::string& line) {
     batcher_.Add(line);
     if (batcher_.FlushDue()) FlushLog();
+    ShowProgress();
     AnswerSentMessages();
     WatchForCancel();
+}
+
+void TFSetup::BeginProgress() {
+    lastProgress_ = 0;
+    copyStart_ = 0;
+    shownPhase_ = TInstaller::RunProgress::Phase::Checking;
+    taskbarShown_ = -1;
+    pbRun.SetPosition(0);
+    cbStartWithWindows.SetVisible(false);
+    cbDoDesktop.SetVisible(false);
+    pbRun.SetVisible(true);
+    lStatus.SetVisible(true);
+    ShowProgress(true);
+}
+
+void TFSetup::ShowProgress(bool force) {
+    if (!activeRun_) return;
+    const DWORD now = GetTickCount();
+    const TInstaller::RunProgress& p = installer_->Progress;
+    // A new phase shows at once.
+    if (!force && now - lastProgress_ < 100 && p.phase == shownPhase_) return;
+    lastProgress_ = now;
+    shownPhase_ = p.phase;
+    if (p.phase == TInstaller::RunProgress::Phase::Copying && !copyStart_) copyStart_ = now | 1;
+    const ProgressView v = ViewOfProgress(p, copyStart_ ? (now - copyStart_) / 1000.0 : 0);
+    pbRun.SetPosition(v.permille);
+    if (v.status != lStatus.Text()) lStatus.SetCaption(v.status);
+    // Painted now: during a run the window paints only what it is told to.
+    UpdateWindow(pbRun.hwnd());
+    UpdateWindow(lStatus.hwnd());
+    // The taskbar is told of a change of a tenth of a per cent or more only.
+    const int shown = v.known ? v.permille : -2;
+    if (shown != taskbarShown_ && showTaskbarProgress) {
+        taskbarShown_ = shown;
+        showTaskbarProgress(v.known ? plat::TaskbarProgress::State::Normal
+                                    : plat::TaskbarProgress::State::Indeterminate,
+                            v.permille);
+    }
+    if (force) RedrawWindow(pControlArea.hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TFSetup::EndProgress(bool finished, bool failed) {
+    if (!pbRun.Visible()) return;
+    pbRun.SetVisible(false);
+    lStatus.SetVisible(false);
+    // The boxes come back where the window is still to be used; the
+    // completed state shows neither.
+    if (!finished) {
+        cbStartWithWindows.SetVisible(true);
+        cbDoDesktop.SetVisible(true);
+    }
+    if (showTaskbarProgress)
+        showTaskbarProgress(failed ? plat::TaskbarProgress::State::Error : plat::TaskbarProgress::State::None, 1000);
 }
 
 void TFSetup::WatchForCancel(bool inputWaiting) {
@@ -279,9 +339,20 @@ void TFSetup::RequestCancel() {
     }
     cancelAsking_ = true;
     ++cancelQuestions_;
-    const bool yes = confirmCancel && confirmCancel();
+    // The copies wait for the answer: a Yes then stops the run at once,
+    // with no more copied than the files in hand.
+    installer_->CopiesPaused = true;
+    bool yes = false;
+    try {
+        yes = confirmCancel && confirmCancel();
+    } catch (...) {
+        installer_->CopiesPaused = false;
+        cancelAsking_ = false;
+        throw;
+    }
     cancelAsking_ = false;
     if (yes) installer_->CancelRequested = true;
+    installer_->CopiesPaused = false;
 }
 
 namespace {
@@ -362,8 +433,20 @@ void TFSetup::StopLogViewFill() {
 
 RunChoices TFSetup::ChoicesFromWindow() {
     RunChoices c;
-    c.installFolder = eInstallPath.FieldText();
-    c.groupFolder = eProgramGroup.FieldText();
+    // A field that cannot be read as written is the one the box is about:
+    // the focus goes there (shown) before the box opens, and comes back to it.
+    auto read = [this](plat::FolderField& field, Refusal::About about) {
+        try {
+            return field.FieldText();
+        } catch (const std::exception&) {
+            FocusAfterRefusal(about);
+            ::SetFocus(field.EditHwnd());
+            focusAfterRun_ = nullptr;
+            throw;
+        }
+    };
+    c.installFolder = read(eInstallPath, Refusal::About::InstallFolder);
+    c.groupFolder = read(eProgramGroup, Refusal::About::GroupFolder);
     c.doProgramGroup = cbDoProgramGroup.Checked();
     c.doDesktop = cbDoDesktop.Checked();
     c.startWithWindows = cbStartWithWindows.Checked();
@@ -418,6 +501,23 @@ bool TFSetup::SaveRequestedLog(const InstallRun& run) {
     }
 }
 
+namespace {
+
+// What a window user does about a refusal of what he chose.
+const char* NextStep(Refusal::About about) {
+    switch (about) {
+    case Refusal::About::InstallFolder:
+        return "Choose another Tempovar Location under Advanced Options.";
+    case Refusal::About::GroupFolder:
+        return "Choose another Program Group under Advanced Options, or clear Create/Update Program Group.";
+    case Refusal::About::Run:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
 void TFSetup::sbGoClick() {
     StopLogViewFill();
     mLog.Clear();
@@ -438,6 +538,7 @@ void TFSetup::sbGoClick() {
     installer_->CancelRequested = false;
     installer_->OnWait = [this] {
         if (batcher_.FlushDue()) FlushLog();
+        ShowProgress();
         AnswerSentMessages();
         // Input waiting is taken now, not at the next turn: a press on the
         // caption, its moves and its release can all fall between two turns,
@@ -453,22 +554,34 @@ void TFSetup::sbGoClick() {
             f.EnableChoices(false);
         }
         ~Busy() {
+            f.EndProgress(false, false); // when the run raised
             f.activeRun_ = nullptr;
             f.installer_->OnWait = nullptr;
             f.SetBusy(false);
             if (f.options_.mode == RunMode::Window) f.EnableChoices(true);
+            if (f.focusAfterRun_ && IsWindowVisible(f.focusAfterRun_) && IsWindowEnabled(f.focusAfterRun_)) {
+                ::SetFocus(f.focusAfterRun_);
+                // A field's text selected, to be typed over.
+                if (f.focusAfterRun_ != f.sbGo.hwnd()) SendMessageW(f.focusAfterRun_, EM_SETSEL, 0, -1);
+            }
+            f.focusAfterRun_ = nullptr;
         }
     } busy(*this);
     activeRun_ = &run;
+    BeginProgress();
     // Go is greyed now: the text says what happens instead of asking for it.
     const bool window = options_.mode == RunMode::Window;
     if (window) lIntro.SetCaption(plat::Format(kRunningText, installer_->InstallPath.c_str()));
     RunResult result;
     try {
         result = run.Run();
+        EndProgress(result.finished, result.finished && result.exitCode != ExitCode::Success);
         if (window) lIntro.SetCaption(kWelcomeText);
     } catch (const std::exception& e) {
         if (window) lIntro.SetCaption(kWelcomeText);
+        // An empty group field is found by the run's own attempt at it.
+        if (window && cbDoProgramGroup.Checked() && eProgramGroup.FieldText().empty())
+            FocusAfterRefusal(Refusal::About::GroupFolder);
         exitCode_ = ExitCode::Failure;
         // Unattended, nobody reads the box: the log keeps the reason.
         if (options_.mode != RunMode::Window) run.AddLog(e.what());
@@ -489,10 +602,16 @@ void TFSetup::sbGoClick() {
     if (result.finished)
         ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log") +
                       (logSaved ? "" : "\rThe log could not be saved to " + options_.logFile));
-    else if (!result.refusal.empty())
-        plat::App().ShowException(plat::PlatformError(result.refusal));
+    else if (!result.refusal.empty() || (window && !result.refused.empty() && exitCode_ != ExitCode::UserExit)) {
+        // In the window every refusal of what the user chose is told, with
+        // what to do about it; his own No to a question is not.
+        std::string text = result.refusal.empty() ? result.refused : result.refusal;
+        if (window && result.refusal.empty()) text += std::string(".\r\r") + NextStep(result.refusedAbout);
+        plat::App().ShowException(plat::PlatformError(text));
+    }
     else if (result.cancelled)
         Close(); // what the user asked for with Cancel or the close box
+    if (window && !result.finished && !result.refused.empty()) FocusAfterRefusal(result.refusedAbout);
     // Input that arrived while the run held the window is dropped, not
     // applied to the changed window.
     MSG m;
@@ -501,9 +620,6 @@ void TFSetup::sbGoClick() {
 }
 
 void TFSetup::ShowCompleted(const std::string& message) {
-    for (plat::Control* c : std::initializer_list<plat::Control*>{&sbCancel, &sbGo, &cbStartWithWindows, &cbDoDesktop,
-                                                                  &pAdvanced, &sbAdvanced})
-        c->SetVisible(false);
     lIntro.SetCaption(message);
     // A long message (errors, a deep install folder) would reach the
     // buttons: they move down below it, at most to where Go was.
@@ -512,8 +628,25 @@ void TFSetup::ShowCompleted(const std::string& message) {
         b->MoveTo(b->Layout().x, below);
         b->SetVisible(true);
     }
-    // The log is the user's record of the run now: read, not typed into.
-    // The focus goes where the user goes on.
-    mLog.SetReadOnly(true);
+    // The focus goes where the user goes on, before the control that had
+    // it is hidden (which would pass it along the tab order, to the log),
+    // and comes back there when a minimised window is restored.
     sbRunAndClose.SetFocus();
+    SetInitialFocus(sbRunAndClose.hwnd());
+    for (plat::Control* c : std::initializer_list<plat::Control*>{&sbCancel, &sbGo, &cbStartWithWindows, &cbDoDesktop,
+                                                                  &pAdvanced, &sbAdvanced})
+        c->SetVisible(false);
+    // The log is the user's record of the run now: read, not typed into.
+    mLog.SetReadOnly(true);
+}
+
+void TFSetup::FocusAfterRefusal(Refusal::About about) {
+    HWND field = about == Refusal::About::InstallFolder ? eInstallPath.EditHwnd()
+                 : about == Refusal::About::GroupFolder ? eProgramGroup.EditHwnd()
+                                                        : sbGo.hwnd();
+    if (about != Refusal::About::Run && !pAdvanced.Visible()) {
+        sbAdvanced.SetVisible(false);
+        pAdvanced.SetVisible(true);
+    }
+    focusAfterRun_ = field;
 }

@@ -6,6 +6,7 @@
 #include "../engine/Installer.h"
 #include "../platform/Controls.h"
 #include "../platform/FolderField.h"
+#include "../platform/Taskbar.h"
 #include "CommandLine.h"
 #include "InstallRun.h"
 #include "LogView.h"
@@ -41,6 +42,9 @@ public:
     // Asks whether to replace files of a folder that is no Tempovar install;
     // replaceable so tests can answer. Unset: the box asks.
     std::function<bool(const std::string& folder, const std::string& names)> confirmReplace;
+    // Shows a run's progress on the taskbar button; replaceable so tests
+    // can see what it is given.
+    std::function<void(plat::TaskbarProgress::State, int permille)> showTaskbarProgress;
 
     // One timestamped line of the log view.
     void AddLog(const std::string& message);
@@ -71,6 +75,9 @@ public:
     plat::SpeedButton sbGo;
     plat::SpeedButton sbCancel;
     plat::SpeedButton sbAdvanced;
+    // During a run, in place of the two boxes above Go: how far it is.
+    plat::ProgressBar pbRun;
+    plat::Label lStatus;
     plat::Panel pAdvanced;
     plat::Panel Panel2;
     plat::Label Label1;
@@ -100,6 +107,17 @@ private:
     void FillLogViewPart();
     void StopLogViewFill();
     void ShowCompleted(const std::string& message);
+    // The bar and the status line in place of the boxes while a run goes
+    // on, and the boxes back after it.
+    void BeginProgress();
+    // At most every 100 ms unless forced.
+    void ShowProgress(bool force = false);
+    // finished: the run went through (the completed state follows);
+    // failed: with errors, which the taskbar button then shows.
+    void EndProgress(bool finished, bool failed);
+    // After a refused run the focus goes to what the refusal is about (the
+    // folder fields, shown) or to Go, once the choices take input again.
+    void FocusAfterRefusal(Refusal::About about);
     // Saves the --log copy; false (the reason on standard error) when it cannot.
     bool SaveRequestedLog(const InstallRun& run);
 
@@ -115,6 +133,12 @@ private:
     bool cancelAsking_ = false;
     unsigned cancelQuestions_ = 0;
     DWORD lastWatch_ = 0;
+    plat::TaskbarProgress taskbar_;
+    DWORD lastProgress_ = 0;
+    DWORD copyStart_ = 0;       // when the run's copies began; 0: not yet
+    TInstaller::RunProgress::Phase shownPhase_ = TInstaller::RunProgress::Phase::Checking;
+    int taskbarShown_ = -1;
+    HWND focusAfterRun_ = nullptr;     // the share the taskbar shows, in thousandths
 };
 
 // The message that starts a passive run once the window shows.

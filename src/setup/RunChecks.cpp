@@ -59,7 +59,7 @@ RunChecks::RunChecks(Args args)
 std::optional<Refusal> UnusableInstallFolderText(const std::string& installFolder) {
     // A colon or "?" in a name, "\\server" alone.
     if (!installFolder.empty() && !IsUsableFolderPath(installFolder))
-        return Refusal{ExitCode::Failure, "Could not create " + installFolder, false};
+        return Refusal{ExitCode::Failure, "Could not create " + installFolder, false, Refusal::About::InstallFolder};
     return std::nullopt;
 }
 
@@ -69,7 +69,8 @@ std::optional<Refusal> FolderTextsWindowsWouldCut(const RunChoices& choices) {
     for (const std::string* text : {&choices.installFolder, &choices.groupFolder}) {
         if (text == &choices.groupFolder && !choices.doProgramGroup) continue;
         if (HasNameWindowsWouldCut(WithoutQuotes(*text)))
-            return Refusal{ExitCode::Failure, "Could not create " + AddTrailingSlash(WithoutQuotes(*text)), false};
+            return Refusal{ExitCode::Failure, "Could not create " + AddTrailingSlash(WithoutQuotes(*text)), false,
+                           text == &choices.groupFolder ? Refusal::About::GroupFolder : Refusal::About::InstallFolder};
     }
     return std::nullopt;
 }
@@ -77,7 +78,8 @@ std::optional<Refusal> FolderTextsWindowsWouldCut(const RunChoices& choices) {
 std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     if (choices_.doProgramGroup && !choices_.groupFolder.empty() &&
         !IsUsableFolderPath(AddTrailingSlash(choices_.groupFolder)))
-        return Refusal{ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false};
+        return Refusal{ExitCode::Failure, "Could not create " + AddTrailingSlash(choices_.groupFolder), false,
+                       Refusal::About::GroupFolder};
     // Shortcuts for every user go into the machine's folders, which only an
     // administrator may change: a standard user's run stops here, not halfway.
     if (choices_.allUsers) {
@@ -97,15 +99,15 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     }
     if (!plat::FolderExists(in_.SourcePath) || !plat::FileExists(in_.SourcePath + "tempovar.exe"))
         return Refusal{ExitCode::NoPayload, "Installation files not found: " + in_.SourcePath + "tempovar.exe", true};
-    if (auto why = UnsuitableInstallFolder()) return Refusal{ExitCode::Failure, *why, false};
+    if (auto why = UnsuitableInstallFolder()) return Refusal{ExitCode::Failure, *why, false, Refusal::About::InstallFolder};
     // Before the held files: an older setup has nothing to close for.
     if (!choices_.allowDowngrade)
         if (auto why = NewerInstalled()) return Refusal{ExitCode::NewerInstalled, *why, true};
-    if (auto why = UnsuitableGroupFolder()) return Refusal{ExitCode::Failure, *why, true};
+    if (auto why = UnsuitableGroupFolder()) return Refusal{ExitCode::Failure, *why, true, Refusal::About::GroupFolder};
     plan.paths = ListPlannedPaths(in_.SourcePath, args_.onWait);
     const PlannedPaths& planned = plan.paths;
     if (auto path = PathOverLimit(planned))
-        return Refusal{ExitCode::Failure, "Path too long for Windows: " + *path, false};
+        return Refusal{ExitCode::Failure, "Path too long for Windows: " + *path, false, Refusal::About::InstallFolder};
     // With --close-applications the programs are closed last, once every
     // other check has passed: a run refused for another reason leaves them be.
     if (!choices_.closePrograms)
@@ -125,7 +127,8 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
         if (!args_.confirmReplace || !args_.confirmReplace(in_.InstallPath, names))
             // The user's own No needs no box telling him what he chose.
             return Refusal{args_.confirmReplace ? ExitCode::UserExit : ExitCode::Failure,
-                           "Will not replace files that Tempovar did not install: " + names, !args_.confirmReplace};
+                           "Will not replace files that Tempovar did not install: " + names, !args_.confirmReplace,
+                           Refusal::About::InstallFolder};
         if (args_.log) args_.log("Replacing files that Tempovar did not install, as the user agreed: " + names);
     }
     if (auto refusal = LogReplacesAPlannedFile(plan.log, planned)) return refusal;

@@ -42,9 +42,12 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
 
 // Why a run is refused before it changes anything.
 struct Refusal {
+    // What the refusal is about: where a window user changes something.
+    enum class About { Run, InstallFolder, GroupFolder };
     int exitCode;
     std::string why;
     bool tellAtOnce; // shown at once (the error box, standard error), not in the log alone
+    About about = About::Run;
 };
 
 // The install folder's text, checked before its record is read: one

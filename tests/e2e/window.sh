@@ -71,5 +71,73 @@ for _ in $(seq 15); do
     wait_exit $pid 2 && { quit=yes; break; }
 done
 [ "$quit" = yes ] || fail "Just Quit did not end the program"
+
+# The same run again, photographed at about 10, 50 and 90 % of the copies:
+# the bar in place of the two boxes grows, the status line counts.
+rm -rf "$INST_U"
+"$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\inst\\" --no-desktop --no-startup --no-group \
+    </dev/null >/dev/null 2>&1 &
+pid=$!
+w=$(wait_window) || fail "the setup window did not open for the photographed run"
+# The bar's filled width: along its middle row, the pixels that differ from
+# its empty right end.
+filled() { # filled SHOT
+    local y=$((CY + 125)) x=$((CX + 227))
+    convert "$1" -crop 365x1+$x+$y -depth 8 txt:- | awk 'NR > 1 { c[NR] = $3 } END {
+        empty = c[NR]; n = 0; for (i = 2; i < NR; i++) if (c[i] != empty) n++; print n }'
+}
+key "$w" alt+g
+declare -A fill
+prev=0
+for pct in 10 50 90; do
+    for _ in $(seq 1200); do [ "$(copied)" -ge $((FILES * pct / 100)) ] && break; sleep 0.05; done
+    # The bar shows what was copied at most every 100 ms: a few looks.
+    for _ in $(seq 20); do
+        client_origin "$w"
+        import -window root "$SHOTS/run-$pct.png"
+        fill[$pct]=$(filled "$SHOTS/run-$pct.png")
+        [ "${fill[$pct]}" -gt "$prev" ] && break
+        sleep 0.1
+    done
+    prev=${fill[$pct]}
+done
+echo "the bar at about 10, 50 and 90 % of the copies: ${fill[10]}, ${fill[50]} and ${fill[90]} px filled"
+[ "${fill[10]}" -lt "${fill[50]}" ] && [ "${fill[50]}" -lt "${fill[90]}" ] ||
+    fail "the bar did not grow during the run: ${fill[10]}, ${fill[50]}, ${fill[90]} px (see $SHOTS/run-*.png)"
+cmp -s "$SHOTS/run-10.png" "$SHOTS/run-90.png" && fail "the window looked the same at 10 and 90 %"
+wait_file "$INST_U/install.log" 300 || fail "the photographed run did not complete"
+quit=no
+for _ in $(seq 15); do
+    key "$w" alt+j 2>/dev/null || true
+    wait_exit $pid 2 && { quit=yes; break; }
+done
+[ "$quit" = yes ] || fail "Just Quit did not end the program after the photographed run"
+
+# A character the code page lacks, typed and then pasted into Tempovar
+# Location: the field holds it as written, Go refuses it with a box, and
+# nothing is made, neither that folder nor a look-alike of it.
+CLIPBOARD="$BUILD/tests/set-clipboard.exe"
+rm -rf "$INST_U"
+"$WINE" "$SETUP" --sourcepath "$ROOT_W\\pac" --destination "$ROOT_W\\plain\\" --no-desktop --no-startup \
+    --no-group </dev/null >/dev/null 2>&1 &
+pid=$!
+w=$(wait_window) || fail "the setup window did not open for the typed folder"
+key "$w" alt+a # the panel opens with the focus in Tempovar Location
+for how in typed pasted; do
+    key "$w" End shift+Home BackSpace
+    if [ $how = typed ]; then
+        xdotool type --window "$w" --delay 50 'C:\e2e-window\Ωmega'
+    else
+        "$WINE" "$CLIPBOARD" 'C:\e2e-window\Ωmega' || fail "the clipboard could not be set"
+        key "$w" ctrl+v
+    fi
+    key "$w" alt+g
+    wait_box "^setup$" || fail "Go with a $how Ω in the folder field showed no box"
+    answer_box "$BOX" Return
+    made=$(ls "$ROOT_U")
+    [ "$made" = pac ] || fail "Go with a $how Ω made folders: $made"
+done
+key "$w" Escape
+wait_exit $pid 20 || fail "Escape did not end the program after the refused folders"
 rm -rf "$ROOT_U"
 echo "window: ok"

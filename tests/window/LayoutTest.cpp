@@ -144,8 +144,19 @@ TEST_F(RunFixture, NothingIsCutOrOverlapsAtTheScreensDpiInAnyState) {
     f.sbAdvanced.Click();
     Pump();
     check("Advanced");
+    // During the run, once the bar and the status line show the copies: the
+    // taskbar's seam is called from the run itself.
+    bool running = false;
+    f.showTaskbarProgress = [&](plat::TaskbarProgress::State state, int) {
+        if (running || state != plat::TaskbarProgress::State::Normal) return;
+        running = true;
+        EXPECT_TRUE(f.pbRun.Visible());
+        EXPECT_EQ(0u, plat::WindowText(f.lStatus.hwnd()).rfind("Copying ", 0)) << plat::WindowText(f.lStatus.hwnd());
+        check("Running");
+    };
     f.sbGo.Click();
     Pump();
+    EXPECT_TRUE(running) << "no look during the run";
     ASSERT_EQ(TFSetup::State::Completed, f.CurrentState()) << "errors: " << errors.size();
     check("Completed");
 }

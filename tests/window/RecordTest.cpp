@@ -199,7 +199,7 @@ TEST_F(RunFixture, FoldersOfTheShellAreNeitherInstallFolderNorGroup) {
         EXPECT_FALSE(PathExists(AddTrailingSlash(full) + "Tempovar.lnk")) << folder;
     }
     EXPECT_FALSE(PathExists(inst));
-    EXPECT_EQ(State::Initial, f.CurrentState());
+    EXPECT_EQ(State::Advanced, f.CurrentState()) << "the fields the boxes are about are shown";
 }
 
 TEST_F(RunFixture, ARunOverAnInstallForAllUsersKeepsItsScopeAndEntry) {

@@ -6,6 +6,7 @@
 #include "platform/Accessible.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
+#include "platform/PlatformError.h"
 #include "setup/InstallRun.h"
 #include "setup/SetupMain.h"
 
@@ -37,11 +38,14 @@ TEST_F(RunFixture, UnsuitableInstallFoldersAreRefusedBeforeAnythingIsCreated) {
     };
     TFSetup& f = OpenForRun();
     for (const auto& c : cases) {
+        errors.clear();
         f.eInstallPath.SetFieldText(c.field);
         f.sbGo.Click();
-        EXPECT_TRUE(errors.empty()) << c.field << ": refused without a box, as an uncreatable folder is";
+        EXPECT_EQ((StringList{c.why + ".\r\rChoose another Tempovar Location under Advanced Options."}), errors)
+            << c.field << ": a box says why and what to do";
         EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.field;
-        EXPECT_EQ(State::Initial, f.CurrentState()) << c.field;
+        EXPECT_EQ(State::Advanced, f.CurrentState()) << c.field << ": the field is shown";
+        EXPECT_EQ(f.eInstallPath.EditHwnd(), GetFocus()) << c.field;
         EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << c.field;
         if (!c.created.empty()) {
             EXPECT_FALSE(PathExists(c.created)) << c.field;
@@ -395,11 +399,12 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
         {"\\\\?\\C:", "Will not use this folder as the program group: C:\\", true},
         {"\\\\server\\share\\", "Will not use this folder as the program group: \\\\server\\share\\", true},
     };
-    auto check = [&](TFSetup& f, const Case& c) {
+    // A refusal the log alone told of before gets a box with what to do next.
+    auto check = [&](TFSetup& f, const Case& c, const std::string& next) {
         f.sbGo.Click();
         EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.text;
-        EXPECT_EQ(c.box ? StringList{c.why + "."} : StringList{}, errors) << c.text;
-        EXPECT_EQ(State::Initial, f.CurrentState()) << c.text;
+        EXPECT_EQ(StringList{c.why + "." + (c.box ? "" : "\r\r" + next)}, errors) << c.text;
+        EXPECT_EQ(State::Advanced, f.CurrentState()) << c.text;
         EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << c.text;
         for (const char* made : {"inst", "Tempovar v6", "Tempovar", "Tempovar ", "Menu v6", "Menu", "a", "abc"})
             EXPECT_FALSE(PathExists(t / made)) << c.text << ": made " << made;
@@ -410,12 +415,12 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
     TFSetup& w = OpenForRun();
     for (const auto& c : installCases) {
         w.eInstallPath.SetFieldText(c.text);
-        check(w, c);
+        check(w, c, "Choose another Tempovar Location under Advanced Options.");
     }
     w.eInstallPath.SetFieldText(inst);
     for (const auto& c : groupCases) {
         w.eProgramGroup.SetFieldText(c.text);
-        check(w, c);
+        check(w, c, "Choose another Program Group under Advanced Options, or clear Create/Update Program Group.");
     }
     // A path pasted with its quotes installs where it names, and the
     // fields show it without them; a blank at the end goes, as Windows
@@ -445,8 +450,11 @@ TEST_F(RunFixture, AFieldIsReadAsTypedNeverAsALookAlike) {
             errors.clear();
             f.sbGo.Click();
             ASSERT_EQ(1u, errors.size()) << (field == &f.eInstallPath ? "install folder" : "group");
-            EXPECT_NE(std::string::npos, errors[0].find("cannot use it as written: " + t.path())) << errors[0];
-            EXPECT_EQ(State::Initial, f.CurrentState());
+            EXPECT_NE(std::string::npos, errors[0].find("cannot use the folder as written: " + t.path())) << errors[0];
+            EXPECT_NE(std::string::npos, errors[0].find(plat::Format("(U+%04X)", static_cast<unsigned>(name[0] == L'a' ? name[1] : name[0]))))
+                << errors[0];
+            EXPECT_EQ(State::Advanced, f.CurrentState());
+            EXPECT_EQ(field->EditHwnd(), GetFocus()) << "on the field the box is about";
             std::vector<std::string> made;
             for (const auto& e : plat::EnumerateFolder(t / "*"))
                 if (e.name != "." && e.name != ".." && e.name != "pac") made.push_back(e.name);

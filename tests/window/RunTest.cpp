@@ -8,6 +8,7 @@
 #include "platform/LocalTime.h"
 #include "platform/TextFile.h"
 #include "setup/LogView.h"
+#include "setup/ProgressView.h"
 
 #include <algorithm>
 #include <regex>
@@ -170,7 +171,7 @@ TEST_F(RunFixture, EmptyGroupFieldRaisesAndStopsTheRun) {
     f.eProgramGroup.SetFieldText("");
     f.sbGo.Click();
     EXPECT_EQ((StringList{"Unable to create directory."}), errors);
-    EXPECT_EQ(State::Initial, f.CurrentState());
+    EXPECT_EQ(State::Advanced, f.CurrentState()) << "the field it is about is shown";
     EXPECT_FALSE(PathExists(inst)) << "checked before anything is created";
     EXPECT_EQ((StringList{"Starting Install"}), LogMessages()) << "lines logged before the error are shown";
 }
@@ -386,9 +387,17 @@ TEST_F(RunFixture, CancelStopsAfterTheFileInHandWithAnUninstallerForWhatWasDone)
     // Asked on every close request; the answer is No until map\ is being
     // copied, and each No is followed by a new request, as a user would.
     int asked = 0;
+    size_t atQuestion = 0, afterThinking = 0;
+    auto copiedTiles = [&] { return plat::EnumerateFolder(inst + "map\\tile*.map").size(); };
     f.confirmCancel = [&] {
         ++asked;
-        if (PathExists(inst + "map\\tile0100.map")) return true;
+        if (PathExists(inst + "map\\tile0100.map")) {
+            // While the question is open the copies wait for the answer.
+            atQuestion = copiedTiles();
+            Sleep(500); // the user reads it
+            afterThinking = copiedTiles();
+            return true;
+        }
         PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
         return false;
     };
@@ -405,6 +414,10 @@ TEST_F(RunFixture, CancelStopsAfterTheFileInHandWithAnUninstallerForWhatWasDone)
     EXPECT_EQ(msgs.end(), std::find(msgs.begin(), msgs.end(), "Copying Path data\\")) << "stopped within map\\";
     EXPECT_FALSE(PathExists(inst + "map\\tile1499.map"));
     EXPECT_FALSE(PathExists(inst + "UserGuide.pdf"));
+    // The copies in hand when it opened finish; no other starts, nor after the Yes.
+    const size_t inHand = f.Installer().CopyThreads;
+    EXPECT_LE(afterThinking, atQuestion + inHand) << "copied while the question was open";
+    EXPECT_LE(copiedTiles(), afterThinking + inHand) << "copied after the Yes";
 
     // The script names every file the run left in the install folder, and
     // the saved log is the view's.
@@ -542,4 +555,152 @@ TEST_F(RunFixture, DuringARunTheWindowMinimisesAndRestoresAndShowsThatOnlyCancel
     EXPECT_TRUE(during.minimised) << "the minimise request was dropped";
     EXPECT_TRUE(during.restored) << "the restore request was dropped";
     EXPECT_FALSE(IsIconic(f.hwnd()));
+}
+
+namespace {
+
+// The bar, the status line and the boxes as a timer saw them during a run.
+struct ProgressLooks {
+    const TFSetup* form = nullptr;
+    std::vector<int> positions;
+    std::vector<std::string> statuses;
+    bool barShown = true, boxesHidden = true;
+};
+ProgressLooks* progressSeen = nullptr;
+
+void CALLBACK LookAtProgress(HWND, UINT, UINT_PTR, DWORD) {
+    ProgressLooks& s = *progressSeen;
+    const TFSetup& f = *s.form;
+    s.positions.push_back(f.pbRun.Position());
+    const std::string status = plat::WindowText(f.lStatus.hwnd());
+    if (s.statuses.empty() || s.statuses.back() != status) s.statuses.push_back(status);
+    s.barShown = s.barShown && f.pbRun.Visible() && f.lStatus.Visible() && f.pbRun.Maximum() == 1000;
+    s.boxesHidden = s.boxesHidden && !f.cbStartWithWindows.Visible() && !f.cbDoDesktop.Visible();
+}
+
+} // namespace
+
+TEST_F(RunFixture, DuringARunABarAndAStatusLineShowHowFarItIsAndTheTaskbarButtonShowsTheSame) {
+    AddPayloadFiles("map\\tile%04d.map", 1500);
+    using TB = plat::TaskbarProgress::State;
+    std::vector<std::pair<TB, int>> taskbar;
+    {
+        TFSetup& f = OpenForRun();
+        f.showTaskbarProgress = [&](TB state, int permille) { taskbar.push_back({state, permille}); };
+        EXPECT_FALSE(f.pbRun.Visible() || f.lStatus.Visible()) << "not at rest";
+        ProgressLooks looks;
+        looks.form = &f;
+        progressSeen = &looks;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, LookAtProgress);
+        f.sbGo.Click();
+        KillTimer(nullptr, timer);
+        progressSeen = nullptr;
+        ASSERT_TRUE(errors.empty()) << errors[0];
+        EXPECT_EQ(State::Completed, f.CurrentState());
+        ASSERT_GT(looks.positions.size(), 2u) << "the run ended before a look";
+        EXPECT_TRUE(looks.barShown);
+        EXPECT_TRUE(looks.boxesHidden) << "the greyed boxes stood beside the bar";
+        EXPECT_TRUE(std::is_sorted(looks.positions.begin(), looks.positions.end()));
+        EXPECT_LT(looks.positions.front(), 500);
+        std::string all;
+        for (const auto& st : looks.statuses) all += st + " | ";
+        const int plannedFiles = static_cast<int>(f.Installer().Progress.plannedFiles);
+        EXPECT_GT(plannedFiles, 1500);
+        const std::string total = " of " + GroupedNumber(plannedFiles) + " files (";
+        EXPECT_TRUE(std::any_of(looks.statuses.begin(), looks.statuses.end(), [&](const std::string& st) {
+            return st.rfind("Copying ", 0) == 0 && st.find(total) != std::string::npos;
+        })) << all;
+        EXPECT_FALSE(f.pbRun.Visible() || f.lStatus.Visible()) << "after the run";
+        ASSERT_GE(taskbar.size(), 3u);
+        EXPECT_EQ(TB::Indeterminate, taskbar.front().first) << "before the plan is known";
+        EXPECT_EQ(TB::None, taskbar.back().first) << "a run that went well leaves nothing";
+        int last = 0;
+        for (size_t k = 1; k + 1 < taskbar.size(); ++k) {
+            EXPECT_EQ(TB::Normal, taskbar[k].first) << k;
+            EXPECT_GE(taskbar[k].second, last) << k;
+            last = taskbar[k].second;
+        }
+        EXPECT_EQ(1000, last);
+    }
+    // Refused before anything changes: the boxes are back, the button is clear.
+    taskbar.clear();
+    TFSetup& f = OpenForRun();
+    f.showTaskbarProgress = [&](TB state, int permille) { taskbar.push_back({state, permille}); };
+    f.eInstallPath.SetFieldText("C:\\bad:name");
+    f.sbGo.Click();
+    EXPECT_NE(ExitCode::Success, f.ExitCode());
+    EXPECT_EQ(State::Advanced, f.CurrentState()) << "the folder field is shown";
+    EXPECT_TRUE(f.cbStartWithWindows.Visible() && f.cbDoDesktop.Visible());
+    EXPECT_FALSE(f.pbRun.Visible() || f.lStatus.Visible());
+    ASSERT_FALSE(taskbar.empty());
+    EXPECT_EQ(TB::None, taskbar.back().first);
+}
+
+// After a run refused before anything changed, the focus is on what the
+// refusal is about, with a box saying what to do; the user's own No to
+// "Replace them?" gets no box.
+TEST_F(RunFixture, AfterARefusedRunTheFocusIsOnWhatTheRefusalIsAbout) {
+    plat::CreateFolderChain(t / "Other\\");
+    WriteText(t / "Other\\tempovar.exe", "another program");
+    struct Case {
+        const char* what;
+        std::string folder, group;
+        std::string box;  // the start of the box's text; empty: no box
+        const char* next; // what the box says to do
+        int field;        // 0 the install folder, 1 the group, 2 Go
+    };
+    const char* const folderStep = "\r\rChoose another Tempovar Location under Advanced Options.";
+    const char* const groupStep = "\r\rChoose another Program Group under Advanced Options";
+    const Case cases[] = {
+        {"a colon in the folder", "C:\\bad:name", group, "Could not create C:\\bad:name", folderStep, 0},
+        {"a drive's root", "C:\\", group, "Will not install into the root of a drive: C:\\", folderStep, 0},
+        {"a colon in the group", inst, "C:\\bad:group", "Could not create C:\\bad:group", groupStep, 1},
+        {"an empty group", inst, "", "Unable to create directory", "", 1},
+        {"no payload", inst, group, "Installation files not found", "", 2},
+        {"No to Replace them?", t / "Other\\", group, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        TFSetup& f = c.box.rfind("Installation", 0) == 0
+                         ? Open({"--sourcepath", t / "nothing\\", "--destination", inst})
+                         : OpenForRun();
+        f.confirmReplace = [](const std::string&, const std::string&) { return false; };
+        f.eInstallPath.SetFieldText(c.folder);
+        f.eProgramGroup.SetFieldText(c.group);
+        f.sbGo.Click();
+        Pump();
+        EXPECT_NE(ExitCode::Success, f.ExitCode());
+        if (c.field != 2) {
+            EXPECT_EQ(State::Advanced, f.CurrentState()) << "the field is shown";
+        }
+        if (c.box.empty()) {
+            EXPECT_TRUE(errors.empty()) << errors[0];
+        } else {
+            ASSERT_EQ(1u, errors.size());
+            EXPECT_EQ(0u, errors[0].find(c.box)) << errors[0];
+            EXPECT_NE(std::string::npos, errors[0].find(c.next)) << errors[0];
+        }
+        const HWND expected = c.field == 0   ? f.eInstallPath.EditHwnd()
+                              : c.field == 1 ? f.eProgramGroup.EditHwnd()
+                                             : f.sbGo.hwnd();
+        EXPECT_EQ(expected, GetFocus());
+        EXPECT_FALSE(PathExists(inst + "tempovar.exe"));
+        form.reset();
+    }
+}
+
+// Minimised during a run and restored after it: the focus is where the
+// user goes on, never in the log.
+TEST_F(RunFixture, AWindowRestoredAfterItsRunHasTheFocusOnRunTempovarAndQuit) {
+    TFSetup& f = OpenForRun();
+    PostMessageA(f.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(State::Completed, f.CurrentState());
+    Pump();
+    ShowWindow(f.hwnd(), SW_RESTORE);
+    SetForegroundWindow(f.hwnd());
+    Pump();
+    EXPECT_EQ(f.sbRunAndClose.hwnd(), GetFocus());
 }
