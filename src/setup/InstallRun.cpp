@@ -437,7 +437,7 @@ RunResult InstallRun::Run() {
     if (auto refused = UnusableInstallFolderText(in.InstallPath)) return Refuse(*refused);
     if (auto refused = ReadRecord()) return Refuse(*refused);
     const RunChecks checks({in, choices_, *record_, Known(), [this] { Waiting(); }, confirmReplace,
-                            [this](const std::string& m) { AddLog(m); }});
+                            [this](const std::string& m) { AddLog(m); }, confirmDowngrade});
     RunPlan plan;
     if (auto refused = checks.BeforeAnyChange(plan)) return Refuse(*refused);
     if (!plan.payloadNote.empty()) AddLog(plan.payloadNote);

@@ -60,6 +60,9 @@ public:
     // install but holds files the run would replace (the first few named).
     // True: replace them. Unset: the run refuses.
     std::function<bool(const std::string& folder, const std::string& names)> confirmReplace;
+    // Asked before anything changes when a newer version is installed (in a
+    // sentence). True: install the older one. Unset: the run refuses.
+    std::function<bool(const std::string& installed)> confirmDowngrade;
 
     // One timestamped line.
     void AddLog(const std::string& message);

@@ -9,6 +9,7 @@
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
 #include "DefaultFolders.h"
+#include "ProductVersion.h"
 #include "ProgressView.h"
 #include "RequestedLog.h"
 #include "resource.h"
@@ -114,7 +115,10 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
     SetInitialFocus(cbStartWithWindows.hwnd());
     onCloseWhileBusy = [this] { RequestCancel(); };
     confirmCancel = [this] {
-        return MessageBoxA(hwnd(), "Cancel the installation?", plat::App().Title().c_str(),
+        return MessageBoxA(hwnd(),
+                           "Cancel the installation?\r\rWhat was copied so far stays in the install folder; its "
+                           "uninstall.bat removes it.",
+                           plat::App().Title().c_str(),
                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     };
     try {
@@ -290,10 +294,15 @@ void TFSetup::WatchForCancel(bool inputWaiting) {
         const bool mouse = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
         const bool frameMouse = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCXBUTTONDBLCLK;
         if (key) {
-            // Input is dropped; only the close keys (and Escape) ask.
+            // Input is dropped; only the close keys (and Escape) ask, and
+            // Alt+Space opens the window's menu (move, minimise, close).
             if ((m.message == WM_SYSKEYDOWN && (m.wParam == 'C' || m.wParam == VK_F4)) ||
                 (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE))
                 RequestCancel();
+            else if (m.message == WM_SYSKEYDOWN && m.wParam == VK_SPACE)
+                TranslateMessage(&m); // its WM_SYSCHAR follows
+            else if (m.message == WM_SYSCHAR && m.wParam == ' ')
+                DispatchMessageA(&m); // the menu; what is chosen in it is posted, and filtered below
         } else if (mouse) {
             if (m.message == WM_LBUTTONUP && m.hwnd == sbCancel.hwnd()) RequestCancel();
         } else if (frameMouse) {
@@ -535,7 +544,15 @@ void TFSetup::sbGoClick() {
         return MessageBoxA(hwnd(), text.c_str(), plat::App().Title().c_str(),
                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
     };
+    if (confirmDowngrade || options_.mode == RunMode::Window)
+        run.confirmDowngrade = [this](const std::string& installed) {
+            if (confirmDowngrade) return confirmDowngrade(installed);
+            const std::string text = installed + ".\r\rInstall Tempovar " + kProductVersion + " anyway?";
+            return MessageBoxA(hwnd(), text.c_str(), plat::App().Title().c_str(),
+                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+        };
     installer_->CancelRequested = false;
+    installer_->CopiesPaused = false;
     installer_->OnWait = [this] {
         if (batcher_.FlushDue()) FlushLog();
         ShowProgress();

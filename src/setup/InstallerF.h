@@ -42,6 +42,9 @@ public:
     // Asks whether to replace files of a folder that is no Tempovar install;
     // replaceable so tests can answer. Unset: the box asks.
     std::function<bool(const std::string& folder, const std::string& names)> confirmReplace;
+    // Asks whether to install this older version over a newer one (given in
+    // a sentence); replaceable so tests can answer. Unset: the box asks.
+    std::function<bool(const std::string& installed)> confirmDowngrade;
     // Shows a run's progress on the taskbar button; replaceable so tests
     // can see what it is given.
     std::function<void(plat::TaskbarProgress::State, int permille)> showTaskbarProgress;

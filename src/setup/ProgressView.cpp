@@ -1,9 +1,7 @@
 #include "ProgressView.h"
 
-#include "../platform/PlatformError.h"
-
 #include <algorithm>
-#include <cmath>
+#include <string>
 
 namespace {
 
@@ -11,16 +9,19 @@ namespace {
 // about as long as writing this much.
 constexpr uint64_t kFileCost = 64 * 1024;
 
+// In tenths of a megabyte, rounded as printf would.
 std::string Megabytes(uint64_t bytes) {
-    return plat::Format("%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    const uint64_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 std::string TimeLeft(double seconds) {
     if (seconds < 55) {
-        const int s = std::max(5, static_cast<int>(std::ceil(seconds / 5)) * 5);
+        // Up to the next 5 seconds.
+        const int s = std::max(5, (static_cast<int>(seconds) + 4) / 5 * 5);
         return "about " + std::to_string(s) + " seconds left";
     }
-    const int m = std::max(1, static_cast<int>(std::lround(seconds / 60)));
+    const int m = std::max(1, static_cast<int>(seconds / 60 + 0.5));
     return "about " + std::to_string(m) + (m == 1 ? " minute left" : " minutes left");
 }
 

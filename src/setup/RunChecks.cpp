@@ -102,7 +102,17 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     if (auto why = UnsuitableInstallFolder()) return Refusal{ExitCode::Failure, *why, false, Refusal::About::InstallFolder};
     // Before the held files: an older setup has nothing to close for.
     if (!choices_.allowDowngrade)
-        if (auto why = NewerInstalled()) return Refusal{ExitCode::NewerInstalled, *why, true};
+        if (auto why = NewerInstalled()) {
+            // The user's own No ends the run as a cancel does, without a box.
+            if (args_.confirmDowngrade)
+                if (!args_.confirmDowngrade(*why)) return Refusal{ExitCode::UserExit, *why, false};
+            if (!args_.confirmDowngrade)
+                return Refusal{ExitCode::NewerInstalled,
+                               *why + ". Nothing was changed; to install " + kProductVersion +
+                                   " anyway, run setup with --allow-downgrade",
+                               true};
+            if (args_.log) args_.log("Installing the older version, as the user agreed: " + *why);
+        }
     if (auto why = UnsuitableGroupFolder()) return Refusal{ExitCode::Failure, *why, true, Refusal::About::GroupFolder};
     plan.paths = ListPlannedPaths(in_.SourcePath, args_.onWait);
     const PlannedPaths& planned = plan.paths;
@@ -238,8 +248,7 @@ std::optional<std::string> RunChecks::NewerInstalled() const {
     if (!newer()) return std::nullopt;
     if (where.empty()) where = "this machine (its Apps & features entry)";
     return "Tempovar " + installed + " is installed in " + where + ": this setup would replace it with the older " +
-           kProductVersion + ". Nothing was changed; to install " + kProductVersion +
-           " anyway, run setup with --allow-downgrade";
+           kProductVersion;
 }
 
 std::optional<std::string> RunChecks::UnsuitableInstallFolder() const {

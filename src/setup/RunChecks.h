@@ -78,6 +78,10 @@ public:
         // run would replace; unset: refused.
         std::function<bool(const std::string& folder, const std::string& names)> confirmReplace;
         std::function<void(const std::string& message)> log;
+        // Asked when a newer version is installed (what stands there and
+        // where, in a sentence); true: install the older one as
+        // --allow-downgrade does. Unset: refused.
+        std::function<bool(const std::string& installed)> confirmDowngrade = nullptr;
     };
     explicit RunChecks(Args args);
 

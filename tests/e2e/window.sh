@@ -87,6 +87,29 @@ filled() { # filled SHOT
         empty = c[NR]; n = 0; for (i = 2; i < NR; i++) if (c[i] != empty) n++; print n }'
 }
 key "$w" alt+g
+# Alt+Space opens the window's menu during the run (a window of setup's
+# besides the main one); its Move moves the window by the keyboard, and the
+# run goes on to its end.
+others() { xdotool search --onlyvisible --classname setup.exe 2>/dev/null | grep -vx "$w" | wc -l; }
+menu_move() {
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xm=$X
+    key "$w" alt+space
+    menu=no
+    for _ in $(seq 100); do [ "$(others)" -gt 0 ] && { menu=yes; break; }; sleep 0.1; done
+    [ $menu = yes ] || fail "Alt+Space opened no menu during the run"
+    xdotool key m
+    for _ in $(seq 100); do [ "$(others)" -eq 0 ] && break; sleep 0.1; done
+    xdotool key Right Right Right Return
+    moved=no
+    for _ in $(seq 100); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$X" -gt "$xm" ] && { moved=yes; break; }
+        sleep 0.1
+    done
+    [ $moved = yes ] || fail "Move in the window's menu did not move it during the run (still at x=$X)"
+    echo "Alt+Space, Move, Right x3: the window went from x=$xm to x=$X during the run"
+}
 declare -A fill
 prev=0
 for pct in 10 50 90; do
@@ -100,6 +123,7 @@ for pct in 10 50 90; do
         sleep 0.1
     done
     prev=${fill[$pct]}
+    [ $pct = 50 ] && menu_move
 done
 echo "the bar at about 10, 50 and 90 % of the copies: ${fill[10]}, ${fill[50]} and ${fill[90]} px filled"
 [ "${fill[10]}" -lt "${fill[50]}" ] && [ "${fill[50]}" -lt "${fill[90]}" ] ||

@@ -7,7 +7,9 @@
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
 #include "platform/TextFile.h"
+#include "engine/InstallRecord.h"
 #include "setup/LogView.h"
+#include "setup/ProductVersion.h"
 #include "setup/ProgressView.h"
 
 #include <algorithm>
@@ -703,4 +705,41 @@ TEST_F(RunFixture, AWindowRestoredAfterItsRunHasTheFocusOnRunTempovarAndQuit) {
     SetForegroundWindow(f.hwnd());
     Pump();
     EXPECT_EQ(f.sbRunAndClose.hwnd(), GetFocus());
+}
+
+// Over a newer version the window asks; No changes nothing (no box: the
+// user chose it), Yes installs the older version as --allow-downgrade does.
+TEST_F(RunFixture, OverANewerVersionTheWindowAsksWhetherToInstallTheOlderOne) {
+    {
+        TFSetup& first = OpenForRun();
+        first.sbGo.Click();
+        ASSERT_EQ(ExitCode::Success, first.ExitCode());
+        form.reset();
+    }
+    InstallRecord(inst).SetVersion("99.0.0");
+    const std::string record = ReadText(inst + InstallRecord::kFileName);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        errors.clear();
+        TFSetup& f = OpenForRun();
+        std::string asked;
+        f.confirmDowngrade = [&](const std::string& installed) {
+            asked = installed;
+            return yes;
+        };
+        f.sbGo.Click();
+        EXPECT_EQ("Tempovar 99.0.0 is installed in " + inst + ": this setup would replace it with the older " +
+                      kProductVersion,
+                  asked);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        if (!yes) {
+            EXPECT_EQ(ExitCode::UserExit, f.ExitCode());
+            EXPECT_EQ(record, ReadText(inst + InstallRecord::kFileName)) << "nothing changed";
+            EXPECT_EQ(f.sbGo.hwnd(), GetFocus()) << "Go again, once the user has thought better of it";
+        } else {
+            EXPECT_EQ(ExitCode::Success, f.ExitCode());
+            EXPECT_EQ(kProductVersion, InstallRecord(inst).Version());
+        }
+        form.reset();
+    }
 }
