@@ -512,8 +512,8 @@ bool TFSetup::SaveRequestedLog(const InstallRun& run) {
 
 namespace {
 
-// What a window user does about a refusal of what he chose.
-const char* NextStep(Refusal::About about) {
+// What a window user does about a refusal; empty where its text says it.
+const char* NextStep(Refusal::About about, int exitCode) {
     switch (about) {
     case Refusal::About::InstallFolder:
         return "Choose another Tempovar Location under Advanced Options.";
@@ -522,6 +522,12 @@ const char* NextStep(Refusal::About about) {
     case Refusal::About::Run:
         break;
     }
+    if (exitCode == ExitCode::FileInUse)
+        return "Close that program, then press Go again. Started with --close-applications, setup asks the programs "
+               "that run from the install folder to close, and starts them again afterwards.";
+    if (exitCode == ExitCode::NoPayload)
+        return "Put setup.exe beside the installation files, or start it with --sourcepath and the folder that holds "
+               "them.";
     return "";
 }
 
@@ -597,7 +603,7 @@ void TFSetup::sbGoClick() {
     } catch (const std::exception& e) {
         if (window) lIntro.SetCaption(kWelcomeText);
         // An empty group field is found by the run's own attempt at it.
-        if (window && cbDoProgramGroup.Checked() && eProgramGroup.FieldText().empty())
+        if (window && cbDoProgramGroup.Checked() && GetWindowTextLengthW(eProgramGroup.EditHwnd()) == 0)
             FocusAfterRefusal(Refusal::About::GroupFolder);
         exitCode_ = ExitCode::Failure;
         // Unattended, nobody reads the box: the log keeps the reason.
@@ -623,7 +629,8 @@ void TFSetup::sbGoClick() {
         // In the window every refusal of what the user chose is told, with
         // what to do about it; his own No to a question is not.
         std::string text = result.refusal.empty() ? result.refused : result.refusal;
-        if (window && result.refusal.empty()) text += std::string(".\r\r") + NextStep(result.refusedAbout);
+        if (const std::string next = window ? NextStep(result.refusedAbout, exitCode_) : ""; !next.empty())
+            text = plat::ErrorBoxText(text) + "\r\r" + next;
         plat::App().ShowException(plat::PlatformError(text));
     }
     else if (result.cancelled)

@@ -193,7 +193,10 @@ TEST_F(RunFixture, FoldersOfTheShellAreNeitherInstallFolderNorGroup) {
         errors.clear();
         f.sbGo.Click();
         const std::string why = "Will not use this folder as the program group: " + full;
-        EXPECT_EQ((StringList{why + "."}), errors) << folder;
+        EXPECT_EQ((StringList{why + ".\r\rChoose another Program Group under Advanced Options, or clear "
+                                    "Create/Update Program Group."}),
+                  errors)
+            << folder;
         EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << folder;
         EXPECT_FALSE(PathExists(AddTrailingSlash(full) + "tempovar.exe")) << folder;
         EXPECT_FALSE(PathExists(AddTrailingSlash(full) + "Tempovar.lnk")) << folder;

@@ -83,7 +83,10 @@ TEST_F(RunFixture, FoldersOfWindowsOwnAreNeverTheProgramGroup) {
         f.eProgramGroup.SetFieldText(g);
         f.sbGo.Click();
         const std::string why = "Will not use this folder as the program group: " + g;
-        EXPECT_EQ((StringList{why + "."}), errors) << g;
+        EXPECT_EQ((StringList{why + ".\r\rChoose another Program Group under Advanced Options, or clear "
+                                    "Create/Update Program Group."}),
+                  errors)
+            << g;
         EXPECT_EQ((StringList{"Starting Install", why, "Install Terminated!"}), LogMessages()) << g;
         EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << g;
         EXPECT_FALSE(PathExists(inst)) << g << ": refused before anything is created";
@@ -164,26 +167,32 @@ TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
         std::function<std::function<void()>()> arrange; // returns the undo
         int exitCode;
         std::string why;
+        std::string next; // what the box says to do, after the reason
     };
+    const std::string closeIt = "\r\rClose that program, then press Go again. Started with --close-applications, "
+                                "setup asks the programs that run from the install folder to close, and starts them "
+                                "again afterwards.";
     const Case cases[] = {
         {"program running from the install folder",
          [&] {
              auto held = std::make_shared<plat::FileHandle>(HoldExclusively(inst + "tempovar.exe"));
              return [held] { held->reset(); };
          },
-         ExitCode::FileInUse, "File in use, close the program that holds it: " + inst + "tempovar.exe"},
+         ExitCode::FileInUse, "File in use, close the program that holds it: " + inst + "tempovar.exe", closeIt},
         {"data file of a replaced folder held open",
          [&] {
              auto held = std::make_shared<plat::FileHandle>(HoldExclusively(inst + "map\\map.dat"));
              return [held] { held->reset(); };
          },
-         ExitCode::FileInUse, "File in use, close the program that holds it: " + inst + "map\\map.dat"},
+         ExitCode::FileInUse, "File in use, close the program that holds it: " + inst + "map\\map.dat", closeIt},
         {"payload without tempovar.exe",
          [&] {
              MoveFileA((pac + "tempovar.exe").c_str(), (pac + "moved.exe").c_str());
              return [&] { MoveFileA((pac + "moved.exe").c_str(), (pac + "tempovar.exe").c_str()); };
          },
-         ExitCode::NoPayload, "Installation files not found: " + pac + "tempovar.exe"},
+         ExitCode::NoPayload, "Installation files not found: " + pac + "tempovar.exe",
+         "\r\rPut setup.exe beside the installation files, or start it with --sourcepath and the folder that holds "
+         "them."},
         {"another run under way",
          [&] {
              // Held by another thread, as another process would.
@@ -200,7 +209,7 @@ TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
                  holder->join();
              };
          },
-         ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished"},
+         ExitCode::AnotherRun, "Another Tempovar setup is running: try again when it has finished", ""},
     };
     for (const auto& c : cases) {
         errors.clear();
@@ -208,7 +217,7 @@ TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
         auto undo = c.arrange();
         f.sbGo.Click();
         undo();
-        EXPECT_EQ((StringList{c.why + "."}), errors) << c.what;
+        EXPECT_EQ((StringList{c.why + "." + c.next}), errors) << c.what;
         EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.what;
         EXPECT_EQ(c.exitCode, f.ExitCode()) << c.what;
         EXPECT_EQ(State::Initial, f.CurrentState()) << c.what;
@@ -399,11 +408,12 @@ TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated
         {"\\\\?\\C:", "Will not use this folder as the program group: C:\\", true},
         {"\\\\server\\share\\", "Will not use this folder as the program group: \\\\server\\share\\", true},
     };
-    // A refusal the log alone told of before gets a box with what to do next.
+    // Every refusal gets a box with what to do next (before, some were told
+    // by the log alone: c.box false).
     auto check = [&](TFSetup& f, const Case& c, const std::string& next) {
         f.sbGo.Click();
         EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.text;
-        EXPECT_EQ(StringList{c.why + "." + (c.box ? "" : "\r\r" + next)}, errors) << c.text;
+        EXPECT_EQ(StringList{c.why + ".\r\r" + next}, errors) << c.text;
         EXPECT_EQ(State::Advanced, f.CurrentState()) << c.text;
         EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << c.text;
         for (const char* made : {"inst", "Tempovar v6", "Tempovar", "Tempovar ", "Menu v6", "Menu", "a", "abc"})
