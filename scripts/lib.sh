@@ -1,4 +1,8 @@
-# Shared by scripts/test, scripts/run and scripts/bench. Source it.
+# Shared by scripts/test, run, bench, one-test, screenshots, stress-start and
+# try-emulated, by the end-to-end tests (tests/e2e/common.sh) and the set-up's
+# own check (tests/setup/i686-chain.sh): the machine's packages and
+# toolchains, the builds, the Wine prefix and X session, and the helpers the
+# scripts drive the window with. Source it.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$ROOT/build"
 X64="$BUILD/x64"

@@ -4,8 +4,10 @@
 
 #include "../platform/TextFile.h"
 
-// Appends the bare names of the files under Folder matching Mask ("*.*" when
-// empty) to List, depth first when Recurse; dot-named entries are skipped.
+// Appends the bare names (no folder part) of the files in Folder matching
+// Mask ("*.*" when empty) to List; with Recurse, then those of each folder
+// in it whose name matches Mask too, depth first. Dot-named entries are
+// skipped.
 void ListFiles(const std::string& folder, const std::string& mask, plat::StringList& list, bool recurse);
 
 // One entry of a folder tree, its path relative to the listed folder.

@@ -38,10 +38,6 @@ std::vector<std::string> ParentsInstallsMade(const std::string& folder, const st
 std::vector<std::string> ShortcutsToRemove(const std::vector<RecordItem>& earlier,
                                            const std::vector<std::string>& madeNow);
 
-// What earlier runs made that still exists and this run did not make again
-// (the record's items from madeFrom on are this run's): the uninstaller
-// names them too. closing: what the script's closing lines remove anyway;
-// keep: whether a folder may be removed at all.
 // Folders in the order the script removes them: each before its parent.
 void SortDeepestFirst(std::vector<std::string>& folders);
 
@@ -50,6 +46,11 @@ struct EarlierItems {
     std::vector<std::string> folders; // deepest first
     std::vector<std::string> entryRoots; // "HKCU", "HKLM"
 };
+// What earlier runs made that still exists and this run did not make again
+// (the record's items from madeFrom on are this run's): the uninstaller
+// names them too. closing: what the script's closing lines remove anyway;
+// mayRemoveFolder: whether a folder may be removed at all; onWait: called
+// every few hundred items.
 EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier, const std::vector<RecordItem>& all,
                                     size_t madeFrom, const std::function<bool(const RecordItem&)>& closing,
                                     const std::function<bool(const std::string&)>& mayRemoveFolder,

@@ -47,7 +47,6 @@ public:
     Control& operator=(const Control&) = delete;
 
     HWND hwnd() const { return hwnd_; }
-    Container* Parent() const { return parent_; }
     // The control's own visibility, whatever its parents show.
     bool Visible() const;
     void SetVisible(bool visible);

@@ -399,8 +399,7 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& pattern) {
     FindHandle h(FindFirstFileA(pattern.c_str(), &fd));
     if (!h) return entries;
     do {
-        // Attribute filter 63 (read-only, hidden, system, volume, folder, archive)
-        // lets every ordinary entry through.
+        // Every entry, "." and ".." and hidden ones too: the callers pick.
         entries.push_back({fd.cFileName, fd.dwFileAttributes,
                            (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
     } while (FindNextFileA(h.get(), &fd));
