@@ -1,5 +1,6 @@
 #include "FolderText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -73,4 +74,12 @@ bool IsUsableFolderPath(const std::string& path) {
         at = end + 1;
     }
     return true;
+}
+
+bool IsDriveRoot(const std::string& folder) {
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    if (dir.size() <= 2) return true;
+    if (dir.rfind("\\\\", 0) == 0) return std::count(dir.begin() + 2, dir.end(), '\\') <= 1;
+    return false;
 }

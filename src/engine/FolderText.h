@@ -12,6 +12,10 @@ std::string WithoutQuotes(const std::string& text);
 // COM1, "NUL.txt").
 bool IsUsableName(const std::string& name);
 
+// "C:\" or "\\server\share\" (with its "\" or without): a folder whose
+// whole content belongs to others.
+bool IsDriveRoot(const std::string& folder);
+
 // Whether an absolute folder path (no device prefix) names a folder Windows
 // makes under that very name: a drive ("C:\") or a share ("\\server\share\")
 // and below it names without the characters Windows refuses, none ending in

@@ -4,6 +4,7 @@
 #include "../platform/Handles.h"
 #include "../platform/PlatformError.h"
 #include "../platform/TextFile.h"
+#include "FolderText.h"
 #include "OrvString.h"
 
 #include <algorithm>
@@ -40,8 +41,6 @@ std::string ToUtf8(const std::string& ansi) {
     plat::ToCodePage(ansi, CP_UTF8, out);
     return out;
 }
-
-bool IsDriveRoot(const std::string& folder) { return plat::ParentFolder(folder).empty(); }
 
 // Whether each name of a path below its root is one Windows keeps as
 // written: no "." or "..", no empty name, none of the characters a name

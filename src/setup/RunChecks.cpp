@@ -34,13 +34,6 @@ bool IsKnownFolder(const std::string& folder, const std::vector<std::string>& kn
     return MatchesKnownFolder(folder, known, SamePath);
 }
 
-bool IsDriveRoot(const std::string& folder) {
-    const std::string dir = plat::ExcludeTrailingSeparator(folder);
-    if (dir.size() <= 2) return true;
-    if (dir.rfind("\\\\", 0) == 0) return std::count(dir.begin() + 2, dir.end(), '\\') <= 1;
-    return false;
-}
-
 std::string AbsoluteFolder(const std::string& text) {
     std::string folder = plat::WithoutDevicePrefix(WithoutQuotes(text));
     if (folder.size() == 2 && folder[1] == ':') folder += '\\';

@@ -19,8 +19,6 @@
 // folder is never an install folder or a program group, and never removed.
 bool HoldsKnownFolder(const std::string& folder, const std::vector<std::string>& known);
 bool IsKnownFolder(const std::string& folder, const std::vector<std::string>& known);
-// "C:\" or "\\server\share\": a folder whose whole content belongs to others.
-bool IsDriveRoot(const std::string& folder);
 // A folder field's text as an absolute path: without the quotes of a pasted
 // path and a device prefix; "C:" is the drive, not its current folder.
 std::string AbsoluteFolder(const std::string& text);

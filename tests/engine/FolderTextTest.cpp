@@ -120,3 +120,13 @@ TEST(FolderText, ATemporaryNameFitsWhereverItsFileFits) {
     EXPECT_NE(plat::TemporaryCopyName(a), plat::TemporaryCopyName(b));
     EXPECT_EQ(plat::TemporaryCopyName(a), plat::TemporaryCopyName(a));
 }
+
+TEST(FolderText, ADrivesOrASharesRootIsKnownWithItsBackslashOrWithout) {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\", true},          {"C:", true},
+        {"\\\\server\\share\\", true}, {"\\\\server\\share", true}, {"\\\\server\\", true},
+        {"C:\\Tempovar\\", false}, {"C:\\Tempovar", false},
+        {"\\\\server\\share\\Tempovar\\", false},
+    };
+    for (const auto& [folder, root] : cases) EXPECT_EQ(root, IsDriveRoot(folder)) << folder;
+}
