@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 
 const char InstallRecord::kFileName[] = "install.rec";
 
@@ -532,17 +533,59 @@ std::vector<bool> LastOfEach(const std::vector<RecordItem>& items) {
     return last;
 }
 
+namespace {
+
+// What is in the folders a record names, each folder listed once: a look
+// for a name a large folder does not hold costs a search of the whole
+// folder (what a cancelled run leaves: thousands of recorded files that
+// were never copied), a listing costs one pass.
+class FolderListings {
+public:
+    // The attributes of what the path names, or INVALID_FILE_ATTRIBUTES.
+    DWORD Attributes(const std::string& path) {
+        const std::string parent = plat::ParentFolder(path);
+        if (parent.empty()) return GetFileAttributesA(path.c_str()); // a root
+        const std::string name = Lower(plat::ExcludeTrailingSeparator(path).substr(parent.size()));
+        const std::vector<Entry>& entries = Listing(parent);
+        const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                         [](const Entry& e, const std::string& n) { return e.name < n; });
+        return at != entries.end() && at->name == name ? at->attributes : INVALID_FILE_ATTRIBUTES;
+    }
+
+private:
+    struct Entry {
+        std::string name; // lower case
+        DWORD attributes;
+    };
+    static std::string Lower(std::string s) {
+        if (!s.empty()) CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+        return s;
+    }
+    const std::vector<Entry>& Listing(const std::string& folder) {
+        const auto [at, added] = listed_.try_emplace(Lower(folder));
+        if (added) {
+            for (const auto& e : plat::EnumerateFolder(folder + "*"))
+                if (e.name != "." && e.name != "..") at->second.push_back({Lower(e.name), e.attributes});
+            std::sort(at->second.begin(), at->second.end(),
+                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        }
+        return at->second;
+    }
+    std::map<std::string, std::vector<Entry>> listed_;
+};
+
+} // namespace
+
 void InstallRecord::Compact(const std::function<void()>& onWait) {
     const std::vector<bool> last = LastOfEach(items_);
     std::vector<RecordItem> kept;
+    FolderListings listings;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (onWait && i % 256 == 0) onWait();
         const RecordItem& item = items_[i];
         if (!last[i]) continue; // recorded again later
-        // One look at the file's attributes: a search for its name costs far
-        // more in a large folder.
         const bool always = item.kind == RecordItem::Kind::Entry || item.kind == RecordItem::Kind::Choice;
-        const DWORD attr = always ? 0 : GetFileAttributesA(item.path.c_str());
+        const DWORD attr = always ? 0 : listings.Attributes(item.path);
         const bool folder = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
         if (always || (attr != INVALID_FILE_ATTRIBUTES && folder == (item.kind == RecordItem::Kind::Folder)))
             kept.push_back(item);
