@@ -100,15 +100,18 @@ menu_move() {
     [ $menu = yes ] || fail "Alt+Space opened no menu during the run"
     xdotool key m
     for _ in $(seq 100); do [ "$(others)" -eq 0 ] && break; sleep 0.1; done
-    xdotool key Right Right Right Return
+    # The move by keys begins once the window's thread takes the command the
+    # menu posted; a key before that is dropped, as all input during a run.
     moved=no
     for _ in $(seq 100); do
+        xdotool key Right
         eval "$(xdotool getwindowgeometry --shell "$w")"
         [ "$X" -gt "$xm" ] && { moved=yes; break; }
         sleep 0.1
     done
+    xdotool key Return
     [ $moved = yes ] || fail "Move in the window's menu did not move it during the run (still at x=$X)"
-    echo "Alt+Space, Move, Right x3: the window went from x=$xm to x=$X during the run"
+    echo "Alt+Space, Move, Right: the window went from x=$xm to x=$X during the run"
 }
 declare -A fill
 prev=0
