@@ -139,9 +139,7 @@ bool HoldsRecord(const std::string& folder) {
 }
 
 void WriteWhole(const std::string& file, const std::string& text) {
-    const DWORD attr = GetFileAttributesA(file.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) && !(attr & FILE_ATTRIBUTE_DIRECTORY))
-        SetFileAttributesA(file.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    plat::ClearReadOnly(file);
     plat::FileHandle f(
         CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD n = 0;

@@ -277,12 +277,11 @@ bool CopyFileTo(const std::string& existing, const std::string& target, bool fai
         err = GetLastError();
     }
     if (!failIfExists && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)) {
-        const DWORD attr = GetFileAttributesA(target.c_str());
+        const DWORD attr = ClearReadOnly(target);
         if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
-            if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
             if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
             err = GetLastError();
-            if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attr);
+            RestoreReadOnly(target, attr);
         }
     }
     DeleteFileA(temp.c_str());
@@ -296,14 +295,26 @@ bool RenameReplacing(const std::string& existing, const std::string& target) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-bool RemoveFileEvenReadOnly(const std::string& path) {
+DWORD ClearReadOnly(const std::string& path) {
     const DWORD attr = GetFileAttributesA(path.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) && !(attr & FILE_ATTRIBUTE_DIRECTORY))
         SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    return attr;
+}
+
+void RestoreReadOnly(const std::string& path, DWORD attributes) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const DWORD err = GetLastError(); // the failure's, for the caller
+        SetFileAttributesA(path.c_str(), attributes);
+        SetLastError(err);
+    }
+}
+
+bool RemoveFileEvenReadOnly(const std::string& path) {
+    const DWORD attr = ClearReadOnly(path);
     if (DeleteFileA(path.c_str())) return true;
-    const DWORD err = GetLastError();
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) SetFileAttributesA(path.c_str(), attr);
-    SetLastError(err);
+    RestoreReadOnly(path, attr);
     return false;
 }
 

@@ -50,6 +50,12 @@ bool RenameReplacing(const std::string& existing, const std::string& target);
 bool RemoveFile(const std::string& path);
 // Removes a file, read-only or not; a file that stays keeps its attributes.
 bool RemoveFileEvenReadOnly(const std::string& path);
+// Clears a file's read-only attribute, so that it can be replaced or
+// removed; a folder is left as it is. Returns the attributes it had (to put
+// back with RestoreReadOnly when the change then fails), or
+// INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD ClearReadOnly(const std::string& path);
+void RestoreReadOnly(const std::string& path, DWORD attributes);
 // Whether a file can be saved at path: it is no folder, and its folder takes
 // a new file with some content (a full disk does not). Leaves nothing behind.
 bool CanWriteFile(const std::string& path);

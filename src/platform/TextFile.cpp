@@ -90,10 +90,7 @@ void SaveTextToFile(const std::string& text, const std::string& path, const std:
                                    n == text.size() && FlushFileBuffers(f.get()));
     }
     // A read-only file of an earlier run is replaced like any other.
-    const DWORD attr = GetFileAttributesA(path.c_str());
-    if (written && attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
-        !(attr & FILE_ATTRIBUTE_DIRECTORY))
-        SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    if (written) ClearReadOnly(path);
     if (!written || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
         throw PlatformError(Format(written ? "Cannot create file %s" : "Cannot write file %s", path.c_str()));

@@ -65,12 +65,14 @@ echo "dragged during the run: from $x0,$y0 to $X1,$Y1 while held, $X,$Y after th
 wait_file "$INST_U/install.log" 300 || fail "the run did not complete after the drag"
 [ "$(copied)" -eq $FILES ] || fail "$(copied) of $FILES files copied"
 # Just Quit, once the window has come to its end state after the log.
-quit=no
-for _ in $(seq 15); do
-    key "$w" alt+j 2>/dev/null || true
-    wait_exit $pid 2 && { quit=yes; break; }
-done
-[ "$quit" = yes ] || fail "Just Quit did not end the program"
+just_quit() { # just_quit WHEN
+    for _ in $(seq 15); do
+        key "$w" alt+j 2>/dev/null || true
+        wait_exit $pid 2 && return 0
+    done
+    fail "Just Quit did not end the program $1"
+}
+just_quit "after the drag"
 
 # The same run again, photographed at about 10, 50 and 90 % of the copies:
 # the bar in place of the two boxes grows, the status line counts.
@@ -133,12 +135,7 @@ echo "the bar at about 10, 50 and 90 % of the copies: ${fill[10]}, ${fill[50]} a
     fail "the bar did not grow during the run: ${fill[10]}, ${fill[50]}, ${fill[90]} px (see $SHOTS/run-*.png)"
 cmp -s "$SHOTS/run-10.png" "$SHOTS/run-90.png" && fail "the window looked the same at 10 and 90 %"
 wait_file "$INST_U/install.log" 300 || fail "the photographed run did not complete"
-quit=no
-for _ in $(seq 15); do
-    key "$w" alt+j 2>/dev/null || true
-    wait_exit $pid 2 && { quit=yes; break; }
-done
-[ "$quit" = yes ] || fail "Just Quit did not end the program after the photographed run"
+just_quit "after the photographed run"
 
 # A character the code page lacks, typed and then pasted into Tempovar
 # Location: the field holds it as written, Go refuses it with a box, and

@@ -143,7 +143,9 @@ TEST(PayloadManifest, KeepsWhatItHashedWithinItsLimitsAndTheCopyWritesThoseBytes
         ASSERT_TRUE(plat::FileSha256(dir / c.name, plain)) << c.name;
         EXPECT_EQ(Hex(plain), Hex(kept)) << c.name;
         EXPECT_EQ(c.kept, content.has_value()) << c.name;
-        if (content) EXPECT_EQ(ReadText(dir / c.name), content->bytes) << c.name;
+        if (content) {
+            EXPECT_EQ(ReadText(dir / c.name), content->bytes) << c.name;
+        }
     }
     EXPECT_EQ(0, keep.budget.load()) << "3 + 4 + 0 bytes taken of 7";
     std::optional<plat::FileContent> content;
