@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <map>
 
 const char InstallRecord::kFileName[] = "install.rec";
 
@@ -560,16 +559,23 @@ private:
         return s;
     }
     const std::vector<Entry>& Listing(const std::string& folder) {
-        const auto [at, added] = listed_.try_emplace(Lower(folder));
-        if (added) {
+        const std::string key = Lower(folder);
+        auto at = std::lower_bound(listed_.begin(), listed_.end(), key,
+                                   [](const Listed& l, const std::string& k) { return l.folder < k; });
+        if (at == listed_.end() || at->folder != key) {
+            Listed l{key, {}};
             for (const auto& e : plat::EnumerateFolder(folder + "*"))
-                if (e.name != "." && e.name != "..") at->second.push_back({Lower(e.name), e.attributes});
-            std::sort(at->second.begin(), at->second.end(),
-                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
+                if (e.name != "." && e.name != "..") l.entries.push_back({Lower(e.name), e.attributes});
+            std::sort(l.entries.begin(), l.entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+            at = listed_.insert(at, std::move(l));
         }
-        return at->second;
+        return at->entries;
     }
-    std::map<std::string, std::vector<Entry>> listed_;
+    struct Listed {
+        std::string folder; // lower case
+        std::vector<Entry> entries;
+    };
+    std::vector<Listed> listed_; // by folder
 };
 
 } // namespace
