@@ -554,10 +554,6 @@ private:
         std::string name; // lower case
         DWORD attributes;
     };
-    static std::string Lower(std::string s) {
-        if (!s.empty()) CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
-        return s;
-    }
     const std::vector<Entry>& Listing(const std::string& folder) {
         const std::string key = Lower(folder);
         auto at = std::lower_bound(listed_.begin(), listed_.end(), key,

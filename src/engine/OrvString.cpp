@@ -16,3 +16,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
+
+std::string Lower(std::string text) {
+    if (!text.empty()) CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}

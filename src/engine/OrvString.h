@@ -11,3 +11,6 @@ bool HasText(const std::string& text);
 // ignoring case as Windows file names do.
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 bool SamePath(const std::string& a, const std::string& b);
+// Text in lower case as Windows folds file names (the ANSI code page's
+// letters too): a key for sorting and finding names.
+std::string Lower(std::string text);

@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-    CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
-
 bool Contains(const std::vector<std::string>& sorted, const std::string& key) {
     return std::binary_search(sorted.begin(), sorted.end(), key);
 }

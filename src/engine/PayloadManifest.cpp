@@ -104,14 +104,6 @@ PayloadManifest ParseManifest(const std::string& text) {
     return m;
 }
 
-namespace {
-
-std::string Lower(std::string s) {
-    CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
-    return s;
-}
-
-} // namespace
 
 const plat::FileContent* CheckedFiles::Find(const std::string& path) const {
     const std::string key = Lower(path);
