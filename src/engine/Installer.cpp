@@ -134,8 +134,10 @@ bool TInstaller::InstallFileKeep(const std::string& name) { return CopyIn(name, 
 
 bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
     // The whole tree is listed first, as the copy may land inside the payload.
-    std::vector<TreeEntry> tree;
-    ListTree(SourcePath + subFolder, tree);
+    std::vector<TreeEntry> listed;
+    const std::vector<TreeEntry>* found = Listed ? Listed->Find(SourcePath + subFolder) : nullptr;
+    if (!found) ListTree(SourcePath + subFolder, listed);
+    const std::vector<TreeEntry>& tree = found ? *found : listed;
     const bool inPayload = plat::FolderExists(SourcePath + subFolder); // before the target is made: they may be one
     std::vector<RecordItem> made{{RecordItem::Kind::Folder, InstallPath + subFolder, ""}};
     // Without a staging folder each copy's temporary lies beside it, under a

@@ -8,6 +8,7 @@
 
 #include "../platform/TextFile.h"
 #include "InstallRecord.h"
+#include "OrvFiles.h"
 #include "PayloadManifest.h"
 #include "ScriptLines.h"
 
@@ -50,6 +51,10 @@ public:
     // The payload's bytes as its check read them, where it kept them: those
     // files are copied from there. None: every file is read for its copy.
     const CheckedFiles* Checked = nullptr;
+    // The payload's folders as the run's checks listed them: a folder found
+    // there is copied as listed (what was checked is what is copied), any
+    // other is listed when it is copied.
+    const ListedTrees* Listed = nullptr;
     // How far a run is: its phase, what its plan copies (set by the run
     // once it knows) and what of that is done with (copied, kept or failed).
     struct RunProgress {

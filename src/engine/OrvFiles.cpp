@@ -33,6 +33,12 @@ void ListTree(const std::string& folder, std::vector<TreeEntry>& entries) {
     ListTreeAt(AddTrailingSlash(folder), "", entries);
 }
 
+const std::vector<TreeEntry>* ListedTrees::Find(const std::string& folder) const {
+    for (const auto& [listed, tree] : trees)
+        if (listed == folder) return &tree;
+    return nullptr;
+}
+
 std::string GetDesktopFolder(bool allUsers) {
     return plat::SpecialFolderPath(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../platform/TextFile.h"
 
@@ -19,6 +21,11 @@ struct TreeEntry {
 // The tree under Folder in the same order ListFiles visits it, a folder
 // listed before its content. Dot-named entries are skipped.
 void ListTree(const std::string& folder, std::vector<TreeEntry>& entries);
+// Trees as ListTree gave them, by the folder listed (its text as given).
+struct ListedTrees {
+    std::vector<std::pair<std::string, std::vector<TreeEntry>>> trees;
+    const std::vector<TreeEntry>* Find(const std::string& folder) const;
+};
 
 std::string GetDesktopFolder(bool allUsers);
 std::string GetStartMenuFolder(bool allUsers);

@@ -450,7 +450,8 @@ RunResult InstallRun::Run() {
         }
     // What the check read is what is copied.
     in.Checked = plan.checked.get();
-    OnExit unchecked([&in] { in.Checked = nullptr; });
+    in.Listed = &plan.paths.payloadTrees;
+    OnExit unchecked([&in] { in.Checked = nullptr, in.Listed = nullptr; });
     if (const std::string installed = InstalledVersion(); !installed.empty())
         AddLog("Replacing Tempovar " + installed + " with " + kProductVersion);
     // The programs closed are started again however the run ends.

@@ -348,6 +348,7 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
             else
                 p.files.push_back({sub + e.relativePath, replaced, true, e.size});
         }
+        p.payloadTrees.trees.emplace_back(sourcePath + sub, std::move(tree));
         if (onWait) onWait();
     }
     return p;
@@ -378,9 +379,18 @@ std::optional<std::string> RunChecks::PathOverLimit(const PlannedPaths& planned)
 
 std::optional<std::string> RunChecks::FileHeldOpen(const PlannedPaths& planned) const {
     const std::string& inst = in_.InstallPath;
+    // A file in a folder that is not there is held by nobody: one question
+    // for each folder (the files come folder by folder), not one for each file.
+    std::string folder;
+    bool folderThere = false;
     for (const auto& f : planned.files) {
         if (!f.replaced) continue;
-        if (plat::FileExists(inst + f.name) && plat::FileInUse(inst + f.name)) return inst + f.name;
+        const std::string path = inst + f.name;
+        if (const std::string parent = path.substr(0, path.find_last_of('\\') + 1); parent != folder) {
+            folder = parent;
+            folderThere = plat::FolderExists(folder);
+        }
+        if (folderThere && plat::FileExists(path) && plat::FileInUse(path)) return path;
         Waiting();
     }
     return std::nullopt;

@@ -34,6 +34,7 @@ struct PlannedPaths {
     };
     std::vector<std::string> folders;
     std::vector<File> files;
+    ListedTrees payloadTrees; // the payload's folders as listed for the plan
     std::vector<std::string> FileNames() const;
 };
 PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function<void()>& onWait);

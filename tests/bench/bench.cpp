@@ -40,25 +40,6 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The list of hashes a release carries, as scripts/make-manifest writes it.
-void WriteManifest(const std::string& pac) {
-    std::vector<TreeEntry> tree;
-    ListTree(pac, tree);
-    std::string text;
-    static const char digits[] = "0123456789abcdef";
-    for (const auto& e : tree) {
-        if (e.isFolder) continue;
-        plat::Sha256Digest d{};
-        if (!plat::FileSha256(pac + e.relativePath, d)) {
-            fprintf(stderr, "cannot hash %s\n", e.relativePath.c_str());
-            exit(1);
-        }
-        for (unsigned char b : d) text += {digits[b >> 4], digits[b & 15]};
-        text += "  " + e.relativePath + "\n";
-    }
-    WriteText(pac + kManifestName, text);
-}
-
 // flat: dataFiles in data\, mapFiles in map\. tree: as many files in
 // folders of 50 below data\ and map\.
 void MakePayload(const std::string& pac, int dataFiles, int mapFiles, bool tree) {

@@ -135,6 +135,34 @@ TEST_F(RunFixture, FilesTempovarDidNotInstallAreReplacedOnlyWhenTheUserSaysSo) {
     }));
 }
 
+TEST_F(RunFixture, WhatTheChecksListedIsWhatIsCopied) {
+    // The payload as released, with its list; files that appear in its
+    // folders once the checks have passed (while the user is asked, a share
+    // being updated) were checked by nobody: they are not copied.
+    WriteManifest(pac);
+    CreateDirectoryA(inst.c_str(), nullptr);
+    WriteText(inst + "Readme.txt", "the user's own notes");
+    TFSetup& f = OpenForRun();
+    f.confirmReplace = [&](const std::string&, const std::string&) {
+        WriteText(pac + "data\\late.dat", "not released");
+        WriteText(pac + "map\\late.dat", "not released");
+        return true;
+    };
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(State::Completed, f.CurrentState());
+    EXPECT_EQ(ExitCode::Success, f.ExitCode());
+    const StringList msgs = LogMessages();
+    EXPECT_NE(msgs.end(), std::find(msgs.begin(), msgs.end(), "Checked the installation files: 16 file(s) as released"));
+    EXPECT_EQ("payload data", ReadText(inst + "data\\data.dat"));
+    EXPECT_EQ("payload map", ReadText(inst + "map\\map.dat"));
+    for (const char* late : {"data\\late.dat", "map\\late.dat"}) {
+        EXPECT_FALSE(PathExists(inst + late)) << late;
+        const std::string script = ReadText(inst + "uninstall.bat");
+        EXPECT_EQ(std::string::npos, script.find(late)) << script;
+    }
+}
+
 TEST_F(RunFixture, AnotherProgramsShortcutOfTheSameNameIsKept) {
     // "Clock Server.lnk" of another program, in the group this install uses.
     plat::CreateFolderChain(group);
