@@ -10,20 +10,24 @@
 #include "TestFolder.h"
 #include "engine/OrvFiles.h"
 #include "engine/PayloadManifest.h"
+#include "plan/Product.h"
 #include "platform/Sha256.h"
 
-inline constexpr const char* kPayloadFiles[] = {"tempovar.exe", "tvsync.exe",    "tvtimer.exe", "tvlib.dll",
-                                                "tvshift.exe",  "TVPlaces.exe",  "tvserver.exe", "Readme.txt",
-                                                "tempovar.conf", "License.txt",  "UserGuide.pdf"};
-inline constexpr const char* kPayloadFolders[] = {"map", "sounds", "loc-data", "user-data", "data"};
+// The folder's name without its "\".
+inline std::string FolderName(const PlanFolder& f) {
+    const std::string n = f.name;
+    return n.substr(0, n.size() - 1);
+}
 
-// Writes every top-level file and one file in each folder into pac (ending in "\").
+// Writes every file of the plan and one file in each of its folders into
+// pac (ending in "\"): "payload NAME" each.
 inline void WritePayload(const std::string& pac) {
     CreateDirectoryA(pac.c_str(), nullptr);
-    for (const char* f : kPayloadFiles) WriteText(pac + f, std::string("payload ") + f);
-    for (const char* d : kPayloadFolders) {
+    for (const auto& f : kPlanFiles) WriteText(pac + f.name, std::string("payload ") + f.name);
+    for (const auto& folder : kPlanFolders) {
+        const std::string d = FolderName(folder);
         CreateDirectoryA((pac + d).c_str(), nullptr);
-        WriteText(pac + d + "\\" + d + ".dat", std::string("payload ") + d);
+        WriteText(pac + d + "\\" + d + ".dat", "payload " + d);
     }
 }
 

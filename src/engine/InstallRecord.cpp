@@ -77,53 +77,19 @@ size_t RootLength(const std::string& path) {
 // The text of a file as UTF-8, without a byte-order mark (one saved again as
 // UTF-16 is read as the same text); held: another program holds it, so it
 // cannot be read.
-bool ReadFile(const std::string& path, std::string& text, bool& held) {
+// The record's text; held: another program holds the file. A writer may
+// have it open (a record is read as it stands); larger than any install's
+// record, it is not read at all.
+bool ReadRecordText(const std::string& path, std::string& text, bool& held) {
+    constexpr size_t kMaxRecordBytes = 256u << 20;
     held = false;
-    plat::FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-    if (!f) {
+    if (!plat::ReadFileBytes(path, kMaxRecordBytes, text, true)) {
         const DWORD err = GetLastError();
         held = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
         return false;
     }
-    char buf[65536];
-    DWORD got = 0;
-    while (::ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3); // as Notepad saves UTF-8
-    // Saved again as "Unicode" (UTF-16, either byte order): the same text.
-    const bool little = text.rfind("\xFF\xFE", 0) == 0, big = text.rfind("\xFE\xFF", 0) == 0;
-    if ((little || big) && text.size() % 2 == 0) {
-        std::wstring wide((text.size() - 2) / 2, L'\0');
-        for (size_t k = 0; k < wide.size(); ++k) {
-            const auto lo = static_cast<unsigned char>(text[2 + 2 * k + (big ? 1 : 0)]);
-            const auto hi = static_cast<unsigned char>(text[2 + 2 * k + (big ? 0 : 1)]);
-            wide[k] = static_cast<wchar_t>(lo | (hi << 8));
-        }
-        const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                          nullptr);
-        text.assign(static_cast<size_t>(std::max(n, 0)), '\0');
-        if (n > 0)
-            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-    }
+    text = plat::TextAsUtf8(std::move(text));
     return true;
-}
-
-// Lines ended by CR LF, LF or CR alone; whether the last one was ended.
-std::vector<std::string> Lines(const std::string& text, bool& lastEnded) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    lastEnded = true;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            lastEnded = false;
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
 }
 
 std::string Hex(unsigned long crc) { return plat::Format("%08lx", crc & 0xFFFFFFFFul); }
@@ -133,7 +99,7 @@ std::string Hex(unsigned long crc) { return plat::Format("%08lx", crc & 0xFFFFFF
 bool HoldsRecord(const std::string& folder) {
     std::string text;
     bool held = false;
-    if (!ReadFile(AddTrailingSlash(folder) + InstallRecord::kFileName, text, held)) return held;
+    if (!ReadRecordText(AddTrailingSlash(folder) + InstallRecord::kFileName, text, held)) return held;
     return text.rfind(kHeader, 0) == 0 || text.rfind(kHeader1, 0) == 0;
 }
 
@@ -192,9 +158,9 @@ InstallRecord::InstallRecord(const std::string& installFolder, RecordBounds boun
 
 void InstallRecord::Read() {
     std::string text;
-    if (!ReadFile(file_, text, held_)) return;
+    if (!ReadRecordText(file_, text, held_)) return;
     bool lastEnded = true;
-    const std::vector<std::string> lines = Lines(text, lastEnded);
+    const std::vector<std::string> lines = plat::SplitLines(text, &lastEnded);
     if (lines.empty() || (lines[0] != kHeader && lines[0] != kHeader1)) return; // another program's file of that name
     found_ = true;
     const bool v1 = lines[0] == kHeader1;

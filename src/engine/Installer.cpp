@@ -19,8 +19,8 @@ void TInstaller::Note(const std::vector<RecordItem>& items) {
     if (Record) Record->Add(items);
 }
 
-TInstaller::TInstaller(const std::string& sourcePath, const std::string& installPath)
-    : SourcePath(sourcePath), InstallPath(installPath), CopyThreads(CopyPool::DefaultThreads()) {}
+TInstaller::TInstaller(const std::string& sourcePath, const std::string& installPath, OwnFiles own)
+    : Own(std::move(own)), SourcePath(sourcePath), InstallPath(installPath), CopyThreads(CopyPool::DefaultThreads()) {}
 
 void TInstaller::Log(const std::string& message) {
     if (OnLog) OnLog(message);
@@ -80,7 +80,7 @@ void TInstaller::AddScriptLine(const std::optional<std::string>& line, const std
         UninstallLines.push_back(*line);
         return;
     }
-    Log("Left out of uninstall.bat (cannot be written safely): " + path);
+    Log("Left out of " + Own.script + " (cannot be written safely): " + path);
     LeftOut.push_back(path);
 }
 
@@ -261,13 +261,16 @@ bool TInstaller::OwnShortcut(const std::string& link, const std::string& current
     if (!Record) return !current.empty() && StartsWithNoCase(current, InstallPath); // nothing recorded: by its target
     std::string takenFrom;
     if (!MayReplaceShortcut(*Record, link, current, takenFrom)) return false;
-    if (!takenFrom.empty()) Log("Taking over Shortcut: " + link + " from " + takenFrom);
+    if (!takenFrom.empty()) {
+        TakeOverShortcut(*Record, link, takenFrom, Own.script);
+        Log("Taking over Shortcut: " + link + " from " + takenFrom);
+    }
     return true;
 }
 
 void TInstaller::WriteUninstaller() {
     if (HasText(ProgramGroup)) {
-        AddUninstallDel(ProgramGroup + "UnInstall Tempovar.lnk");
+        AddUninstallDel(ProgramGroup + Own.uninstallLink);
         AddUninstallRmdir(ProgramGroup);
     }
     if (HasText(ProgramGroup))
@@ -290,15 +293,15 @@ void TInstaller::WriteUninstaller() {
     };
     // The record goes last of all, with the script.
     if (Record) add(UninstallPlainDelLine(Record->FilePath()), Record->FilePath());
-    add(UninstallPlainDelLine(InstallPath + "uninstall.bat"), InstallPath + "uninstall.bat");
+    add(UninstallPlainDelLine(InstallPath + Own.script), InstallPath + Own.script);
     add(UninstallRmdirLine(InstallPath), InstallPath);
     for (const auto& parent : InstallPathParents) add(UninstallRmdirLine(parent), parent);
     // The temporaries the run's own saves write (this script, the log, the
     // record): a save killed before its rename leaves one, which the
     // uninstall removes too. A file that has such a name now is not ours.
-    const std::string script = InstallPath + "uninstall.bat";
+    const std::string script = InstallPath + Own.script;
     if (Record)
-        for (const std::string& own : {script, InstallPath + "install.log", Record->FilePath()}) {
+        for (const std::string& own : {script, InstallPath + Own.log, Record->FilePath()}) {
             const std::string temp = plat::TemporaryCopyName(own);
             if (GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
             if (const auto line = UninstallPlainDelLine(temp)) UninstallLines.push_back(*line + " 2>nul");
@@ -307,10 +310,10 @@ void TInstaller::WriteUninstaller() {
     Note({{RecordItem::Kind::File, script, ""}});
     SaveOwnFile(UninstallLines, script);
     if (HasText(ProgramGroup) &&
-        !CreateShortcut(ProgramGroup, "", "UnInstall Tempovar.lnk", "uninstall.bat", "\"Uninstall Tempovar\"",
+        !CreateShortcut(ProgramGroup, "", Own.uninstallLink, Own.script, "\"" + Own.uninstallDescription + "\"",
                         kUninstallAskArgument)) {
         // The script names only links that exist.
-        const auto line = UninstallDelLine(ProgramGroup + "UnInstall Tempovar.lnk");
+        const auto line = UninstallDelLine(ProgramGroup + Own.uninstallLink);
         const auto at = line ? std::find(UninstallLines.begin(), UninstallLines.end(), *line) : UninstallLines.end();
         if (at != UninstallLines.end()) UninstallLines.erase(at);
         SaveOwnFile(UninstallLines, script);

@@ -19,7 +19,18 @@ class TInstaller {
 public:
     using LogHandler = std::function<void(const std::string&)>;
 
-    TInstaller(const std::string& sourcePath, const std::string& installPath);
+    // The run's own files and the uninstaller's shortcut, by the names the
+    // product gives them.
+    struct OwnFiles {
+        std::string script;               // the uninstaller, in the install folder
+        std::string log;                  // the run's log, in the install folder
+        std::string uninstallLink;        // in the program group, leading to the script
+        std::string uninstallDescription; // the link's
+    };
+
+    TInstaller(const std::string& sourcePath, const std::string& installPath, OwnFiles own);
+
+    const OwnFiles Own;
 
     plat::StringList Errors;
     // Payload folders that were not there (their files are not counted).
@@ -97,7 +108,7 @@ private:
     // Saves the script whole, its temporary recorded first.
     void SaveOwnFile(const plat::StringList& lines, const std::string& path);
     // Whether an existing shortcut is ours to replace (the record decides,
-    // see MayReplaceShortcut).
+    // see MayReplaceShortcut); one of another install's is taken over.
     bool OwnShortcut(const std::string& link, const std::string& current);
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);

@@ -21,26 +21,32 @@ bool IsRecordedShortcut(const std::string& link, const std::string& recordedTarg
     return !current.empty() && plat::SamePlace(current, recordedTarget);
 }
 
-bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const std::string& current,
+bool MayReplaceShortcut(const InstallRecord& record, const std::string& link, const std::string& current,
                         std::string& takenFrom) {
     takenFrom.clear();
     if (current.empty()) return false; // no shortcut, or none whose target can be read
     // Listed, and still leading where it was made to lead.
     if (const RecordItem* mine = record.Find(RecordItem::Kind::Link, link)) return plat::SamePlace(current, mine->target);
     // Made for another install, the one its target lies in: moving, this
-    // install takes it over, and that install's uninstall no longer removes
-    // it. Never from the install this folder is a copy of: that one keeps
-    // all it has.
+    // install takes it over. Never from the install this folder is a copy
+    // of: that one keeps all it has.
     const std::string other = plat::ParentFolder(current);
     if (other.empty() || plat::SamePlace(other, record.Folder())) return false;
     if (record.OriginalStands() && plat::SamePlace(other, record.CopiedFrom())) return false;
-    InstallRecord theirs(other, record.Bounds());
+    const InstallRecord theirs(other, record.Bounds());
     const RecordItem* item = theirs.Find(RecordItem::Kind::Link, link);
     // A damaged record is left for its own install to rebuild: rewritten
-    // here, it would lose what it holds past the damage.
+    // by a take-over, it would lose what it holds past the damage.
     if (!theirs.Found() || !theirs.Damage().empty() || !item || !plat::SamePlace(item->target, current)) return false;
+    takenFrom = other;
+    return true;
+}
+
+void TakeOverShortcut(const InstallRecord& record, const std::string& link, const std::string& from,
+                      const std::string& scriptName) {
+    InstallRecord theirs(from, record.Bounds());
     theirs.Remove(RecordItem::Kind::Link, link);
-    const std::string script = other + "uninstall.bat";
+    const std::string script = AddTrailingSlash(from) + scriptName;
     const auto line = UninstallDelLine(link), plain = UninstallPlainDelLine(link); // a script of an earlier version
     if (line && plain && plat::FileExists(script)) {
         plat::StringList lines = plat::LoadLinesFromFile(script, plat::CodePage::Console);
@@ -48,8 +54,6 @@ bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const st
                     lines.end());
         plat::SaveLinesToFile(lines, script, plat::CodePage::Console);
     }
-    takenFrom = other;
-    return true;
 }
 
 bool RecordsFolder(const std::vector<RecordItem>& items, const std::string& folder) {

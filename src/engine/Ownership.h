@@ -16,12 +16,17 @@ bool IsRecordedShortcut(const std::string& link, const std::string& recordedTarg
 
 // Whether this install may replace an existing shortcut (current: where it
 // leads now): its record lists it with that target, or another install's
-// record does, the one it leads into. That install gives it up ("taken
-// over": its record and uninstaller no longer name it) unless this folder is
-// a copy of it that still stands: a copy never takes from its original.
-// takenFrom: the folder of the install it was taken from, else empty.
-bool MayReplaceShortcut(InstallRecord& record, const std::string& link, const std::string& current,
+// record does, the one it leads into, and that install can give it up: not
+// while this folder is a copy of it that still stands (a copy never takes
+// from its original), nor while its record is damaged. Only asks.
+// takenFrom: the folder of that other install, else empty.
+bool MayReplaceShortcut(const InstallRecord& record, const std::string& link, const std::string& current,
                         std::string& takenFrom);
+// Takes the shortcut over from the install in `from`, as MayReplaceShortcut
+// allowed: that install's record and its script (scriptName in its folder)
+// no longer name it, so its uninstall leaves it to this one.
+void TakeOverShortcut(const InstallRecord& record, const std::string& link, const std::string& from,
+                      const std::string& scriptName);
 
 // Whether the items record that folder (as a folder, "\" or not).
 bool RecordsFolder(const std::vector<RecordItem>& items, const std::string& folder);

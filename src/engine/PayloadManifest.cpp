@@ -51,14 +51,10 @@ PayloadManifest ParseManifest(const std::string& text) {
         m.fault = "larger than " + std::to_string(kMaxManifestBytes >> 20) + " MB";
         return m;
     }
-    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    const plat::StringList lines = plat::SplitLines(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
     std::vector<std::string> keys; // the paths in lower case, to find one listed twice
-    for (size_t number = 1; start < text.size(); ++number) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (size_t number = 1; number <= lines.size(); ++number) {
+        std::string line = lines[number - 1];
         if (line.size() > kMaxManifestLine) return fault(number, "longer than " + std::to_string(kMaxManifestLine));
         if (line.empty()) continue;
         // sha256sum marks a name it escaped with a backslash before the line.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The lines of the uninstall script (uninstall.bat) that name paths: how a
+// The lines of the uninstall script that name paths: how a
 // path is written so that cmd reads back exactly that path, or not at all.
 
 // A path as the uninstall script names it, cmd reading it in the console

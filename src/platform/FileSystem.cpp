@@ -517,10 +517,10 @@ std::optional<uint64_t> FileSize(const std::string& path) {
     return (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
 }
 
-bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes) {
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes, bool othersMayWrite) {
     bytes.clear();
-    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | (othersMayWrite ? FILE_SHARE_WRITE : 0),
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!f || !GetFileSizeEx(f.get(), &size)) return false;
     if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {

@@ -154,8 +154,9 @@ std::string FileErrorText(unsigned long code);
 std::optional<uint64_t> FileSize(const std::string& path);
 
 // The bytes of a file of at most maxBytes; false when it cannot be opened or
-// read, or is larger (GetLastError then says ERROR_FILE_TOO_LARGE).
-bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes);
+// read, or is larger (GetLastError then says ERROR_FILE_TOO_LARGE). With
+// othersMayWrite, also while another program has it open to write.
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string& bytes, bool othersMayWrite = false);
 // The first `count` bytes of a file, or all of a shorter one; false when it
 // cannot be read.
 bool ReadFileStart(const std::string& path, size_t count, std::string& bytes);

@@ -34,7 +34,10 @@ private:
     H h_ = Traits::Invalid();
 };
 
-struct FileTraits {
+// A handle CloseHandle releases: a file's, or a process's, a token's, a
+// snapshot's (none is INVALID_HANDLE_VALUE or null, as the call that made
+// it says).
+struct KernelTraits {
     using Handle = HANDLE;
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { CloseHandle(h); }
@@ -44,7 +47,7 @@ struct FindTraits {
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { FindClose(h); }
 };
-struct PidlTraits {
+struct TaskMemTraits {
     using Handle = void*;
     static Handle Invalid() { return nullptr; }
     static void Close(Handle h) { CoTaskMemFree(h); }
@@ -56,10 +59,11 @@ struct RegKeyTraits {
     static void Close(Handle h) { RegCloseKey(h); }
 };
 
-using FileHandle = UniqueHandle<FileTraits>;
+using FileHandle = UniqueHandle<KernelTraits>;
+using KernelHandle = UniqueHandle<KernelTraits>; // of a process, a token, a snapshot
 using RegKey = UniqueHandle<RegKeyTraits>;
 using FindHandle = UniqueHandle<FindTraits>;
-using TaskMem = UniqueHandle<PidlTraits>;
+using TaskMem = UniqueHandle<TaskMemTraits>;
 
 // A window's device context, released when done.
 class WindowDC {

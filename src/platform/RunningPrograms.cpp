@@ -19,7 +19,7 @@ std::string FileName(const std::string& path) { return path.substr(path.find_las
 
 
 std::string ProcessFile(DWORD pid) {
-    FileHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return {};
     char path[MAX_PATH * 2] = {};
     DWORD n = sizeof path;
@@ -28,7 +28,7 @@ std::string ProcessFile(DWORD pid) {
 }
 
 bool Running(DWORD pid) {
-    FileHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
     return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
@@ -72,7 +72,7 @@ void ReadStartup(DWORD pid, RunningProgram& program) {
     using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
     const auto query = reinterpret_cast<QueryFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
-    FileHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     if (!query || !process) return;
     // A process of the other width keeps another block: not read.
     BOOL ownWow = FALSE, itsWow = FALSE;
@@ -133,7 +133,7 @@ BOOL CALLBACK AskToClose(HWND window, LPARAM param) {
 bool Elevated() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    FileHandle own(token);
+    KernelHandle own(token);
     TOKEN_ELEVATION elevation{};
     DWORD n = 0;
     return GetTokenInformation(own.get(), TokenElevation, &elevation, sizeof elevation, &n) && elevation.TokenIsElevated;
@@ -145,17 +145,17 @@ bool StartAsShell(const std::wstring& file, std::wstring command, const std::wst
     DWORD pid = 0;
     HWND shell = GetShellWindow();
     if (!shell || !GetWindowThreadProcessId(shell, &pid) || !pid) return false;
-    FileHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
     HANDLE token = nullptr;
     if (!process || !OpenProcessToken(process.get(), TOKEN_DUPLICATE, &token)) return false;
-    FileHandle shellToken(token);
+    KernelHandle shellToken(token);
     HANDLE primary = nullptr;
     if (!DuplicateTokenEx(shellToken.get(),
                           TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_ADJUST_DEFAULT |
                               TOKEN_ADJUST_SESSIONID,
                           nullptr, SecurityImpersonation, TokenPrimary, &primary))
         return false;
-    FileHandle user(primary);
+    KernelHandle user(primary);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -170,7 +170,7 @@ bool StartAsShell(const std::wstring& file, std::wstring command, const std::wst
 
 std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& files) {
     std::vector<RunningProgram> found;
-    FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return found;
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
@@ -237,7 +237,7 @@ bool StartProgramAgain(const RunningProgram& program) {
         // Only the system account may start a program for another session's user.
         HANDLE token = nullptr;
         if (!sys::WTSQueryUserToken(program.sessionId, &token)) return false;
-        FileHandle user(token);
+        KernelHandle user(token);
         wchar_t desktop[] = L"winsta0\\default";
         si.lpDesktop = desktop;
         started = CreateProcessAsUserW(user.get(), file.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,

@@ -119,19 +119,40 @@ void AppendLinesToFile(const StringList& lines, const std::string& path) {
         throw PlatformError(Format("Cannot write file %s", path.c_str()));
 }
 
-StringList SplitLines(const std::string& text) {
+StringList SplitLines(const std::string& text, bool* lastEnded) {
     StringList lines;
     size_t start = 0;
+    if (lastEnded) *lastEnded = true;
     while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        size_t end = nl == std::string::npos ? text.size() : nl;
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        lines.push_back(text.substr(start, stop - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            if (lastEnded) *lastEnded = false;
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
+}
+
+std::string TextAsUtf8(std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    const bool little = text.rfind("\xFF\xFE", 0) == 0, big = text.rfind("\xFE\xFF", 0) == 0;
+    if ((little || big) && text.size() % 2 == 0) {
+        std::wstring wide((text.size() - 2) / 2, L'\0');
+        for (size_t k = 0; k < wide.size(); ++k) {
+            const auto lo = static_cast<unsigned char>(text[2 + 2 * k + (big ? 1 : 0)]);
+            const auto hi = static_cast<unsigned char>(text[2 + 2 * k + (big ? 0 : 1)]);
+            wide[k] = static_cast<wchar_t>(lo | (hi << 8));
+        }
+        const int n =
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        text.assign(static_cast<size_t>(std::max(n, 0)), '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    }
+    return text;
 }
 
 StringList LoadLinesFromFile(const std::string& path, CodePage codePage) {

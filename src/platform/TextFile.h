@@ -38,12 +38,17 @@ bool NarrowExact(const std::wstring& wide, std::string& out);
 std::string AnsiFromUtf8(const std::string& utf8);
 // True when the ANSI text can be written exactly in the console code page.
 bool FitsConsoleCodePage(const std::string& ansi);
-// Reads a text file into lines split at CR LF (or LF); a final line break
-// does not add an empty line. With CodePage::Console the file is read as a
+// Reads a text file into lines, split as SplitLines splits them. With CodePage::Console the file is read as a
 // batch file written by SaveLinesToFile. Raises "Cannot open file <path>".
 StringList LoadLinesFromFile(const std::string& path, CodePage codePage = CodePage::Ansi);
-// Splits text into lines the way a text view holds them.
-StringList SplitLines(const std::string& text);
+// Splits text into lines ended by CR LF, LF or CR alone, as Notepad and a
+// text view read them; a final line break does not add an empty line.
+// lastEnded, when asked for: whether the last line had its break.
+StringList SplitLines(const std::string& text, bool* lastEnded = nullptr);
+// A text file's bytes as UTF-8 text: without the byte order mark Notepad
+// puts before UTF-8, and converted from "Unicode" (UTF-16 with its mark, in
+// either byte order).
+std::string TextAsUtf8(std::string bytes);
 
 // Writes one line to standard output; raises "I/O error 103" when the
 // process has no usable standard output.

@@ -6,6 +6,7 @@
 #include "../platform/LocalTime.h"
 #include "../platform/Registry.h"
 #include "../platform/TextFile.h"
+#include "../plan/Product.h"
 #include "ProductVersion.h"
 #include "Version.h"
 
@@ -36,7 +37,7 @@ std::string WriteAppsEntry(bool allUsers, const std::string& inst, const std::ve
     SYSTEMTIME today;
     GetLocalTime(&today);
     const std::string date = plat::FormatIsoDate(today);
-    const std::string script = "\"" + CommandLinePath(inst + "uninstall.bat") + "\"";
+    const std::string script = "\"" + CommandLinePath(inst + kScriptName) + "\"";
     plat::RegistryKey key(root, kAppsEntryKey);
     key.SetString("DisplayName", "Tempovar");
     // Detection rules read the version: an install no run completed has none.

@@ -74,19 +74,22 @@ const std::vector<std::string> kUsageLines(std::begin(kUsageText), std::end(kUsa
 
 bool IsHelpSwitch(const std::string& a) { return a == "-h" || a == "--help" || a == "/?" || a == "-?"; }
 
-void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTarget& target) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
-        if (IsHelpSwitch(arg)) {
+void ApplyCommandLine(const CommandLineOptions& options, const CommandLineTarget& target) {
+    using Kind = CommandLineOptions::Step::Kind;
+    for (const auto& step : options.steps) {
+        switch (step.kind) {
+        case Kind::Help:
             for (const auto& line : kUsageLines) target.writeLine(line);
             target.requestTerminate();
-        } else if (arg == "--sourcepath") {
+            break;
+        case Kind::SourcePath:
             // An empty value is the working folder, where a bare name is read from.
-            target.installer->SourcePath = AddTrailingSlash(value.empty() ? plat::FullPath(".") : value);
-        } else if (arg == "--destination") {
-            target.installer->InstallPath = AddTrailingSlash(value);
+            target.installer->SourcePath = AddTrailingSlash(step.value.empty() ? plat::FullPath(".") : step.value);
+            break;
+        case Kind::Destination:
+            target.installer->InstallPath = AddTrailingSlash(step.value);
             if (target.installPathChanged) target.installPathChanged();
+            break;
         }
     }
 }
@@ -146,6 +149,11 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
         const bool isValue = i > 1 && TakesValue(ModeSwitch(args[i - 1]));
         const bool hasValue = i + 1 < args.size();
         const std::string value = hasValue ? args[i + 1] : std::string();
+        // Exactly as written, before the other installers' switches are mapped.
+        using Kind = CommandLineOptions::Step::Kind;
+        if (args[i] == "--sourcepath") o.steps.push_back({Kind::SourcePath, value});
+        if (args[i] == "--destination") o.steps.push_back({Kind::Destination, value});
+        if (IsHelpSwitch(args[i])) o.steps.push_back({Kind::Help, ""});
         // As with the other options, a value is examined in its own turn too.
         if (TakesValue(a)) {
             // A value that is itself an option was most likely forgotten.

@@ -20,16 +20,27 @@ struct CommandLineTarget {
     std::function<void()> requestTerminate;
 };
 
-// Examines args[1..] one position at a time with exact, case-sensitive
-// comparison; an option's value is the next argument, which is then examined
-// in its own turn. Errors of writeLine propagate and end the examination.
-void ApplyCommandLine(const std::vector<std::string>& args, const CommandLineTarget& target);
-
 enum class RunMode { Window, Silent, Passive };
+struct CommandLineOptions;
 
-// The deployment settings of a command line, read without acting on
-// anything. A value is the next argument, taken verbatim.
+// Acts on what the command line asks of the installer and the window, in
+// the order it was written: the payload and install folders, the usage
+// text. Errors of writeLine propagate and end it there.
+void ApplyCommandLine(const CommandLineOptions& options, const CommandLineTarget& target);
+
+// The command line, read once without acting on anything: the deployment
+// settings, and what it asks of the installer in its order. A value is the
+// next argument, taken verbatim; each argument is examined in its own turn,
+// with exact, case-sensitive comparison (a value that is itself an option
+// counts as that option too).
 struct CommandLineOptions {
+    // --sourcepath, --destination (their values, empty in last place) and
+    // the usage switches, as they come.
+    struct Step {
+        enum class Kind { SourcePath, Destination, Help } kind;
+        std::string value;
+    };
+    std::vector<Step> steps;
     RunMode mode = RunMode::Window;
     bool help = false;
     std::string logFile;                  // empty: no extra log

@@ -5,6 +5,7 @@
 
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
+#include "../plan/Product.h"
 #include "../platform/FileSystem.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::unique_ptr<TInstaller> CreateDefaultInstaller() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     const std::string programFolder = AddTrailingSlash(plat::ExtractFolder(path));
-    return std::make_unique<TInstaller>(programFolder + "pac\\", DefaultInstallPath());
+    return std::make_unique<TInstaller>(programFolder + "pac\\", DefaultInstallPath(), ProductOwnFiles());
 }
 
 std::string DefaultProgramGroup(bool allUsers, const std::optional<std::string>& group) {

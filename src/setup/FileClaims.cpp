@@ -6,7 +6,7 @@
 
 #include "../engine/OrvString.h"
 #include "../platform/FileSystem.h"
-#include "Product.h"
+#include "../plan/Product.h"
 
 FileClaims::FileClaims(const FileClaimArgs& args) : args_(args) {
     if (!args_.record.Found() || args_.record.OriginalStands()) return;

@@ -10,7 +10,7 @@
 #include "../plan/UpgradeUtils55.h"
 #include "AppsEntry.h"
 #include "DefaultFolders.h"
-#include "Product.h"
+#include "../plan/Product.h"
 #include "ProductVersion.h"
 #include "ScriptStops.h"
 
@@ -92,12 +92,7 @@ std::vector<std::string> InstallRun::MadeParents(const std::string& folder,
 }
 
 std::vector<std::string> InstallRun::LinksThisRunMakes() const {
-    std::vector<std::string> links;
-    if (choices_.doProgramGroup)
-        for (const auto& l : kShortcuts) links.push_back(in_.ProgramGroup + l.name);
-    if (choices_.doDesktop) links.push_back(in_.DesktopPath + "Tempovar.lnk");
-    if (choices_.startWithWindows) links.push_back(StartupFolder() + "Tempovar.lnk");
-    return links;
+    return PlannedLinks([this](Place place) { return FolderOf(place); });
 }
 
 void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) {
@@ -129,8 +124,8 @@ EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlie
     const TInstaller& in = in_;
     // Removed on the script's last line, or by the uninstaller's own lines.
     auto closing = [&](const RecordItem& i) {
-        return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + "uninstall.bat") ||
-               (HasText(in.ProgramGroup) && SamePath(i.path, in.ProgramGroup + "UnInstall Tempovar.lnk")) ||
+        return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + kScriptName) ||
+               (HasText(in.ProgramGroup) && SamePath(i.path, in.ProgramGroup + kUninstallShortcut.link)) ||
                SamePath(i.path, record_->FilePath()) ||
                std::any_of(in.InstallPathParents.begin(), in.InstallPathParents.end(),
                            [&](const std::string& p) { return SamePath(p, i.path); });
@@ -155,7 +150,7 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, s
         if (const auto line = UninstallRmdirLine(f)) {
             lines.push_back(*line);
         } else {
-            in.Log("Left out of uninstall.bat (cannot be written safely): " + f);
+            in.Log("Left out of " + std::string(kScriptName) + " (cannot be written safely): " + f);
             in.LeftOut.push_back(f);
         }
     in.UninstallLines.insert(in.UninstallLines.begin() + static_cast<std::ptrdiff_t>(
@@ -194,7 +189,7 @@ void InstallRun::WriteFirstUninstaller(const PlannedPaths& planned, const std::v
     for (const auto& f : planned.files)
         if (f.copied || (f.name.rfind(kKeptFolder, 0) == 0 && !plat::FileExists(in.InstallPath + f.name)))
             del(in.InstallPath + f.name);
-    del(in.InstallPath + "install.log");
+    del(in.InstallPath + kLogName);
     for (const auto& link : LinksThisRunMakes()) del(link);
     // What a killed run leaves in the staging folder, before the folders.
     in.UninstallLines.insert(in.UninstallLines.end(), stagingLines.begin(), stagingLines.end());
@@ -509,7 +504,7 @@ RunResult InstallRun::Run() {
     StartClosedAgain();
     AddLog(kSeparator);
     AddLog(!failure.empty() ? "Install Terminated!" : cancelled ? "Install Cancelled" : "Finished Install");
-    record_->SaveOwnFile(lines_, in.InstallPath + "install.log");
+    record_->SaveOwnFile(lines_, in.InstallPath + kLogName);
     result.notice = notice_;
     if (!failure.empty()) {
         result.exitCode = ExitCode::Failure;
@@ -681,8 +676,8 @@ void InstallRun::WriteUninstallerAndEntry(const PlannedPaths& planned, const std
     TInstaller& in = in_;
     AddLog(kSeparator);
     AddLog("Creating Un-Installer");
-    record_->Add({RecordItem::Kind::File, in.InstallPath + "install.log", ""});
-    in.AddUninstallDel(in.InstallPath + "install.log");
+    record_->Add({RecordItem::Kind::File, in.InstallPath + kLogName, ""});
+    in.AddUninstallDel(in.InstallPath + kLogName);
     if (writeEntry) {
         record_->Add({RecordItem::Kind::Entry, choices_.allUsers ? "HKLM" : "HKCU", ""});
         in.AddUninstallLine(RemoveAppsEntryLine(choices_.allUsers, in.InstallPath));
@@ -702,8 +697,8 @@ void InstallRun::WriteUninstallerAndEntry(const PlannedPaths& planned, const std
         }
     }
     if (leftovers_)
-        AddLog(std::to_string(leftovers_) + " leftover file(s) of an earlier run could not be removed now; "
-                                            "uninstall.bat removes them");
+        AddLog(std::to_string(leftovers_) + " leftover file(s) of an earlier run could not be removed now; " +
+               kScriptName + " removes them");
 }
 
 void InstallRun::CompactRecord() {
@@ -716,36 +711,45 @@ void InstallRun::CompactRecord() {
     }
 }
 
-void InstallRun::Shortcut(const std::string& folder, const char* link, const char* target, const char* name) {
-    in_.CreateShortcut(folder, "", link, target, Quoted(name));
+std::optional<std::string> InstallRun::FolderOf(Place place) const {
+    switch (place) {
+    case Place::Group:
+        if (choices_.doProgramGroup) return in_.ProgramGroup;
+        break;
+    case Place::Desktop:
+        if (choices_.doDesktop) return in_.DesktopPath;
+        break;
+    case Place::Startup:
+        if (choices_.startWithWindows) return StartupFolder();
+        break;
+    }
+    return std::nullopt;
+}
+
+void InstallRun::InstallStage(Stage stage) {
+    if (stage == Stage::Data)
+        for (const auto& f : kPlanFolders) {
+            if (Stopped()) return;
+            in_.InstallFolder(f.name, !f.kept);
+        }
+    for (const auto& f : kPlanFiles) {
+        if (f.stage != stage) continue;
+        if (Stopped()) return;
+        f.keptIfPresent ? in_.InstallFileKeep(f.name) : in_.InstallFile(f.name);
+    }
+    if (Stopped()) return;
+    for (const auto& s : kPlanShortcuts)
+        if (const auto folder = FolderOf(s.place); s.stage == stage && folder)
+            in_.CreateShortcut(*folder, "", s.link, s.target, Quoted(s.description));
 }
 
 bool InstallRun::InstallApplication() {
-    for (const char* f : kApplicationFiles) {
-        if (Stopped()) return true;
-        in_.InstallFile(f);
-    }
-    if (Stopped()) return true;
-    if (choices_.doProgramGroup) {
-        Shortcut(in_.ProgramGroup, "Tempovar.lnk", "tempovar.exe", "Tempovar");
-        Shortcut(in_.ProgramGroup, "Lap Timer.lnk", "tvtimer.exe", "Lap Timer");
-    }
-    if (choices_.doDesktop) Shortcut(in_.DesktopPath, "Tempovar.lnk", "tempovar.exe", "Tempovar");
-    if (choices_.startWithWindows) Shortcut(StartupFolder(), "Tempovar.lnk", "tempovar.exe", "Tempovar");
+    InstallStage(Stage::Application);
     return true;
 }
 
 bool InstallRun::InstallTools() {
-    for (const char* f : kToolFiles) {
-        if (Stopped()) return true;
-        in_.InstallFile(f);
-    }
-    if (Stopped()) return true;
-    if (choices_.doProgramGroup) {
-        Shortcut(in_.ProgramGroup, "Shift Editor.lnk", "tvshift.exe", "Seasonal Clock Shift Editor");
-        Shortcut(in_.ProgramGroup, "Places Editor.lnk", "TVPlaces.exe", "The Tempovar Places Editor");
-        Shortcut(in_.ProgramGroup, "Clock Server.lnk", "tvserver.exe", "Tempomar Server");
-    }
+    InstallStage(Stage::Tools);
     return true;
 }
 
@@ -755,21 +759,6 @@ bool InstallRun::RunUpgrades() {
 }
 
 bool InstallRun::InstallData() {
-    for (const char* sub : kReplacedFolders) {
-        if (Stopped()) return true;
-        in_.InstallFolder(sub, true);
-    }
-    if (Stopped()) return true;
-    in_.InstallFolder(kKeptFolder, false);
-    // The user's settings file is kept when there.
-    const std::pair<const char*, bool> topFiles[] = {
-        {"Readme.txt", false}, {kSettingsFile, true}, {"License.txt", false}, {"UserGuide.pdf", false}};
-    for (const auto& [name, keep] : topFiles) {
-        if (Stopped()) return true;
-        keep ? in_.InstallFileKeep(name) : in_.InstallFile(name);
-    }
-    if (Stopped()) return true;
-    if (choices_.doProgramGroup)
-        Shortcut(in_.ProgramGroup, "Tempovar User Guide.lnk", "UserGuide.pdf", "Tempovar User Guide");
+    InstallStage(Stage::Data);
     return true;
 }

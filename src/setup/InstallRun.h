@@ -11,6 +11,7 @@
 #include "../engine/Ownership.h"
 #include "../platform/RunningPrograms.h"
 #include "../platform/TextFile.h"
+#include "../plan/Product.h"
 #include "RunChecks.h"
 #include "RunChoices.h"
 
@@ -140,7 +141,11 @@ private:
     bool Stopped() const { return in_.CancelRequested; }
     // Lets the caller's thread answer its messages during a long check.
     void Waiting() const;
-    void Shortcut(const std::string& folder, const char* link, const char* target, const char* name);
+    // A stage's rows of the plan, in the table's order: its folders, its
+    // files, then the shortcuts whose boxes are checked.
+    void InstallStage(Stage stage);
+    // The folder a shortcut goes to, or none when its box is not checked.
+    std::optional<std::string> FolderOf(Place place) const;
     // The version of Tempovar in the install folder: its record's, else its
     // entry's; empty when neither says.
     std::string InstalledVersion() const;

@@ -9,6 +9,8 @@
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
 #include "DefaultFolders.h"
+#include "FrontEnds.h"
+#include "../plan/Product.h"
 #include "ProductVersion.h"
 #include "ProgressView.h"
 #include "RequestedLog.h"
@@ -47,7 +49,7 @@ const COLORREF kWhite = RGB(255, 255, 255);
 
 } // namespace
 
-TFSetup::TFSetup(const std::vector<std::string>& args)
+TFSetup::TFSetup(const CommandLineOptions& options)
     : Form({.caption = "Tempovar Installer/Migration Assistant", .clientWidth = 611, .clientHeight = 354,
             .iconId = IDI_MAIN}),
       pControlArea({.parent = this, .align = Align::Top, .bounds = {0, 0, 611, 189}, .borderWidth = 5}),
@@ -79,8 +81,7 @@ TFSetup::TFSetup(const std::vector<std::string>& args)
       Panel1({.parent = this, .align = Align::Top, .bounds = {0, 264, 611, 16}, .caption = "Log", .color = kNavy,
               .textColor = kWhite, .header = true}),
       mLog({.parent = this, .align = Align::Client}),
-      args_(args),
-      options_(ReadOptions(args)),
+      options_(options),
       timeSeparator_(plat::LocaleTimeSeparator()), taskbar_(hwnd()) {
     // What a screen reader says of the texts that have no label of their
     // own, and of the welcome or completion text: sentences, not lines run
@@ -161,7 +162,7 @@ void TFSetup::FormCreate() {
         exitCode_ = ExitCode::Success; // the usage text was asked for and given
         plat::App().Terminate();
     };
-    ApplyCommandLine(args_, target);
+    ApplyCommandLine(options_, target);
     // A standard user's install goes to his own programs folder: said before
     // he presses Go, where the run's log will show.
     if (installer_->InstallPath == defaultFolder && IsUsersOwnFolder(defaultFolder))
@@ -204,7 +205,7 @@ void TFSetup::sbAdvancedClick() {
 
 void TFSetup::sbRunAndCloseClick() {
     const std::string& folder = installer_->InstallPath;
-    plat::OpenProgram(hwnd(), folder + "tempovar.exe", folder);
+    plat::OpenProgram(hwnd(), folder + kMainProgram, folder);
     Close();
 }
 
@@ -441,7 +442,7 @@ void TFSetup::StopLogViewFill() {
 }
 
 RunChoices TFSetup::ChoicesFromWindow() {
-    RunChoices c;
+    RunChoices c = ChoicesFrom(options_, *installer_);
     // A field that cannot be read as written is the one the box is about:
     // the focus goes there (shown) before the box opens, and comes back to it.
     auto read = [this](plat::FolderField& field, Refusal::About about) {
@@ -459,13 +460,6 @@ RunChoices TFSetup::ChoicesFromWindow() {
     c.doProgramGroup = cbDoProgramGroup.Checked();
     c.doDesktop = cbDoDesktop.Checked();
     c.startWithWindows = cbStartWithWindows.Checked();
-    c.allUsers = options_.allUsers;
-    c.registerEntry = options_.registerEntry;
-    c.logFile = options_.logFile;
-    c.closePrograms = options_.closeApplications;
-    c.allowDowngrade = options_.allowDowngrade;
-    c.requireManifest = options_.requireManifest;
-    c.notes = options_.notes;
     return c;
 }
 
@@ -499,16 +493,6 @@ std::string CompletionMessage(const RunResult& result, const std::string& logFil
     return "Install finished with errors\r" + what + review;
 }
 
-bool TFSetup::SaveRequestedLog(const InstallRun& run) {
-    if (options_.logFile.empty()) return true;
-    try {
-        AppendRunToLog(options_.logFile, run.Lines(), GetCommandLineA(), exitCode_, timeSeparator_);
-        return true;
-    } catch (const std::exception& e) {
-        plat::WriteStdErrLine(e.what());
-        return false;
-    }
-}
 
 namespace {
 
@@ -609,21 +593,18 @@ void TFSetup::sbGoClick() {
         // Unattended, nobody reads the box: the log keeps the reason.
         if (options_.mode != RunMode::Window) run.AddLog(e.what());
         ShowWholeLog(run);
-        SaveRequestedLog(run); // the run's own error is the one to show
+        KeepRequestedLog(options_, run.Lines(), exitCode_, timeSeparator_); // the run's own error is the one to show
         throw;
     }
     exitCode_ = result.exitCode;
     ShowWholeLog(run);
     // Unattended, every code but 0 comes with its reason on standard error,
-    // and so does what went wrong without failing the run.
-    if (options_.mode != RunMode::Window && !result.notice.empty()) plat::WriteStdErrLine(result.notice);
-    if (options_.mode != RunMode::Window && result.refusal.empty())
-        if (const std::string why = FailureReason(result, run.Lines()); !why.empty()) plat::WriteStdErrLine(why);
-    const bool logSaved =
-        exitCode_ == ExitCode::LogFailure || exitCode_ == ExitCode::BadCommandLine || SaveRequestedLog(run);
-    if (!logSaved && exitCode_ == ExitCode::Success) exitCode_ = ExitCode::LogFailure;
+    // and so does what went wrong without failing the run; a refusal is
+    // told by its box, which goes there too.
+    if (!window) ReportUnattended(result, run.Lines(), true);
+    const bool logSaved = KeepRequestedLog(options_, run.Lines(), exitCode_, timeSeparator_);
     if (result.finished)
-        ShowCompleted(CompletionMessage(result, installer_->InstallPath + "install.log") +
+        ShowCompleted(CompletionMessage(result, installer_->InstallPath + kLogName) +
                       (logSaved ? "" : "\rThe log could not be saved to " + options_.logFile));
     else if (!result.refusal.empty() || (window && !result.refused.empty() && exitCode_ != ExitCode::UserExit)) {
         // In the window every refusal of what the user chose is told, with

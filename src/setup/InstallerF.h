@@ -9,7 +9,7 @@
 #include "../platform/Taskbar.h"
 #include "CommandLine.h"
 #include "InstallRun.h"
-#include "LogView.h"
+#include "LogBatcher.h"
 
 // The setup window: welcome text, the everyday choices, the advanced folder
 // settings, the log, and the install run behind Go.
@@ -19,7 +19,10 @@ public:
 
     // Creates the window and runs the start-up with the program's arguments
     // (args[0] is the program itself).
-    explicit TFSetup(const std::vector<std::string>& args);
+    // From the command line as read once (the program's start-up), or as
+    // arguments (the tests').
+    explicit TFSetup(const CommandLineOptions& options);
+    explicit TFSetup(const std::vector<std::string>& args) : TFSetup(ReadOptions(args)) {}
     ~TFSetup() override;
 
     TInstaller& Installer() { return *installer_; }
@@ -121,10 +124,7 @@ private:
     // After a refused run the focus goes to what the refusal is about (the
     // folder fields, shown) or to Go, once the choices take input again.
     void FocusAfterRefusal(Refusal::About about);
-    // Saves the --log copy; false (the reason on standard error) when it cannot.
-    bool SaveRequestedLog(const InstallRun& run);
 
-    std::vector<std::string> args_;
     CommandLineOptions options_;
     std::unique_ptr<TInstaller> installer_;
     InstallRun* activeRun_ = nullptr;

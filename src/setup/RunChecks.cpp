@@ -10,7 +10,7 @@
 #include "../platform/Registry.h"
 #include "AppsEntry.h"
 #include "FileClaims.h"
-#include "Product.h"
+#include "../plan/Product.h"
 #include "ProductVersion.h"
 
 #include <algorithm>
@@ -90,8 +90,8 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
         if (!plat::CreateFolderChain(plat::ExtractFolder(plan.log)) || !plat::CanWriteFile(plan.log))
             return Refusal{ExitCode::LogFailure, "Cannot write the log file: " + plan.log, true};
     }
-    if (!plat::FolderExists(in_.SourcePath) || !plat::FileExists(in_.SourcePath + "tempovar.exe"))
-        return Refusal{ExitCode::NoPayload, "Installation files not found: " + in_.SourcePath + "tempovar.exe", true};
+    if (!plat::FolderExists(in_.SourcePath) || !plat::FileExists(in_.SourcePath + kMainProgram))
+        return Refusal{ExitCode::NoPayload, "Installation files not found: " + in_.SourcePath + kMainProgram, true};
     if (auto why = UnsuitableInstallFolder()) return Refusal{ExitCode::Failure, *why, false, Refusal::About::InstallFolder};
     // Before the held files: an older setup has nothing to close for.
     if (!choices_.allowDowngrade)
@@ -329,16 +329,13 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
         p.files.push_back({name, replaced, true, plat::FileSize(sourcePath + name).value_or(0)});
     };
     for (const char* f : kRunFiles) file(f, true);
-    for (const char* f : kApplicationFiles) payloadFile(f, true);
-    for (const char* f : kToolFiles) payloadFile(f, true);
-    for (const char* f : kDocumentFiles) payloadFile(f, true);
-    payloadFile(kSettingsFile, false); // kept when there; the migration's move is listed below
+    // A kept file (the settings) is not replaced where there; the
+    // migration's move of one is listed below.
+    for (const auto& f : kPlanFiles) payloadFile(f.name, !f.keptIfPresent);
     // The migration moves the 5.5 files; the copies already in data\ it keeps.
     for (const auto& n : UpgradeTouchedFiles55()) file(n, n.rfind(kKeptFolder, 0) != 0);
-    std::vector<std::pair<std::string, bool>> payloadFolders;
-    for (const char* sub : kReplacedFolders) payloadFolders.push_back({sub, true});
-    payloadFolders.push_back({kKeptFolder, false});
-    for (const auto& [sub, replaced] : payloadFolders) {
+    for (const auto& [sub, kept] : kPlanFolders) {
+        const bool replaced = !kept;
         p.folders.push_back(sub);
         std::vector<TreeEntry> tree;
         ListTree(sourcePath + sub, tree);
@@ -358,13 +355,21 @@ std::optional<std::string> RunChecks::PathOverLimit(const PlannedPaths& planned)
     const std::string& inst = in_.InstallPath;
     std::vector<std::string> folders, links;
     for (const auto& f : planned.folders) folders.push_back(inst + f);
-    if (choices_.doProgramGroup) {
-        const std::string group = AddTrailingSlash(choices_.groupFolder);
-        folders.push_back(group);
-        for (const auto& l : kShortcuts) links.push_back(group + l.name);
-    }
-    if (choices_.doDesktop) links.push_back(AddTrailingSlash(GetDesktopFolder(choices_.allUsers)) + "Tempovar.lnk");
-    if (choices_.startWithWindows) links.push_back(AddTrailingSlash(GetStartupFolder(choices_.allUsers)) + "Tempovar.lnk");
+    if (choices_.doProgramGroup) folders.push_back(AddTrailingSlash(choices_.groupFolder));
+    links = PlannedLinks([&](Place place) -> std::optional<std::string> {
+        switch (place) {
+        case Place::Group:
+            if (choices_.doProgramGroup) return AddTrailingSlash(choices_.groupFolder);
+            break;
+        case Place::Desktop:
+            if (choices_.doDesktop) return AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
+            break;
+        case Place::Startup:
+            if (choices_.startWithWindows) return AddTrailingSlash(GetStartupFolder(choices_.allUsers));
+            break;
+        }
+        return std::nullopt;
+    });
 
     // Windows' own limits: a replaced file's temporary name fits wherever
     // the file does.

@@ -2,7 +2,7 @@
 
 #include "../engine/ScriptLines.h"
 #include "AppsEntry.h"
-#include "Product.h"
+#include "../plan/Product.h"
 
 #include <algorithm>
 
@@ -39,19 +39,19 @@ void AddHeldProgramChecks(plat::StringList& lines, const std::string& installFol
         programs += (programs.empty() ? "" : " ") + named;
         // Tempovar itself, the program most often running, goes first:
         // while it runs nothing else is removed.
-        if (std::string(f) == "tempovar.exe") {
+        if (std::string(f) == kMainProgram) {
             const auto at = std::find(lines.begin(), lines.end(), *del) + 1;
             lines.insert(at, "if exist " + named + " " + HeldFileEnd(named));
         }
     };
-    for (const char* f : kApplicationFiles) check(f);
-    for (const char* f : kToolFiles) check(f);
+    for (const auto& f : kPlanFiles)
+        if (IsProgram(f)) check(f.name);
     if (programs.empty()) return;
     // Any program still there keeps the log, the entry, the script and the
     // record: the install does not read as gone, and the next try finishes it.
     std::vector<std::string> closing{RemoveAppsEntryLine(false, installFolder),
                                      RemoveAppsEntryLine(true, installFolder)};
-    if (const auto log = UninstallDelLine(installFolder + "install.log")) closing.push_back(*log);
+    if (const auto log = UninstallDelLine(installFolder + kLogName)) closing.push_back(*log);
     const auto at = std::find_first_of(lines.begin(), lines.end(), closing.begin(), closing.end());
     lines.insert(at, "for %%f in (" + programs + ") do if exist %%f " + HeldFileEnd("%%f"));
 }

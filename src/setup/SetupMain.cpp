@@ -7,16 +7,16 @@
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"
 #include "DefaultFolders.h"
+#include "FrontEnds.h"
 #include "InstallRun.h"
 #include "InstallerF.h"
-#include "RequestedLog.h"
 
 #include <memory>
 
 namespace {
 
 // --silent: the start-up and the run of Go, with no window at all.
-int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& options) {
+int RunSilent(const CommandLineOptions& options) {
     std::unique_ptr<TInstaller> installer = CreateDefaultInstaller();
     bool helpShown = false;
     try {
@@ -25,59 +25,33 @@ int RunSilent(const std::vector<std::string>& args, const CommandLineOptions& op
         target.installer = installer.get();
         target.writeLine = plat::WriteStdOutLine;
         target.requestTerminate = [&] { helpShown = true; };
-        ApplyCommandLine(args, target);
+        ApplyCommandLine(options, target);
     } catch (const std::exception& e) {
         plat::WriteStdErrLine(e.what());
         return ExitCode::Failure;
     }
     if (helpShown) return ExitCode::Success;
 
-    RunChoices choices;
-    choices.installFolder = installer->InstallPath;
-    choices.groupFolder = installer->ProgramGroup;
-    choices.doProgramGroup = !options.noGroup;
-    choices.doDesktop = !options.noDesktop;
-    choices.startWithWindows = !options.noStartup;
-    choices.allUsers = options.allUsers;
-    choices.registerEntry = options.registerEntry;
-    choices.logFile = options.logFile;
-    choices.closePrograms = options.closeApplications;
-    choices.allowDowngrade = options.allowDowngrade;
-    choices.requireManifest = options.requireManifest;
-    choices.notes = options.notes;
-    InstallRun run(*installer, choices, plat::TryWriteStdOutLine);
+    InstallRun run(*installer, ChoicesFrom(options, *installer), plat::TryWriteStdOutLine);
     RunResult result;
-    std::string why;
     try {
         result = run.Run();
-        why = FailureReason(result, run.Lines());
     } catch (const std::exception& e) {
         run.AddLog(e.what());
-        why = e.what();
         result.exitCode = ExitCode::Failure;
+        result.refusal = e.what();
     }
     // Every code but 0 comes with its reason, for agents that keep it; so
     // does what went wrong without failing the run.
-    if (!result.notice.empty()) plat::WriteStdErrLine(result.notice);
-    if (!why.empty()) plat::WriteStdErrLine(why);
-    // Not where the log cannot go, or would replace a file of the install.
-    if (!options.logFile.empty() && result.exitCode != ExitCode::LogFailure &&
-        result.exitCode != ExitCode::BadCommandLine) {
-        try {
-            AppendRunToLog(options.logFile, run.Lines(), GetCommandLineA(), result.exitCode,
-                           plat::LocaleTimeSeparator());
-        } catch (const std::exception& e) {
-            plat::WriteStdErrLine(e.what());
-            if (result.exitCode == ExitCode::Success) result.exitCode = ExitCode::LogFailure;
-        }
-    }
-    return result.exitCode;
+    ReportUnattended(result, run.Lines(), false);
+    int exitCode = result.exitCode;
+    KeepRequestedLog(options, run.Lines(), exitCode, plat::LocaleTimeSeparator());
+    return exitCode;
 }
 
 } // namespace
 
-int RunSetup(plat::Application& app, const std::vector<std::string>& args) {
-    const CommandLineOptions options = ReadOptions(args);
+int RunSetup(plat::Application& app, const CommandLineOptions& options) {
     if (options.mode != RunMode::Window) {
         // Unattended: nobody is there to close a box.
         app.errorBox = [](const std::string& text, const std::string&) { plat::WriteStdErrLine(text); };
@@ -86,11 +60,11 @@ int RunSetup(plat::Application& app, const std::vector<std::string>& args) {
             return ExitCode::BadCommandLine;
         }
     }
-    if (options.mode == RunMode::Silent) return RunSilent(args, options);
+    if (options.mode == RunMode::Silent) return RunSilent(options);
 
     std::unique_ptr<TFSetup> form;
     try {
-        form = std::make_unique<TFSetup>(args);
+        form = std::make_unique<TFSetup>(options);
     } catch (const std::exception& e) {
         app.ShowException(e);
         return ExitCode::Failure;

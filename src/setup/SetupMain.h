@@ -1,6 +1,5 @@
 #pragma once
-#include <string>
-#include <vector>
+#include "CommandLine.h"
 
 namespace plat {
 class Application;
@@ -10,4 +9,4 @@ class Application;
 // for a passive run), or the run alone for --silent. Returns the process's
 // exit code. An error while the window is being created is shown in the
 // standard error box (standard error when unattended) and gives 1603.
-int RunSetup(plat::Application& app, const std::vector<std::string>& args);
+int RunSetup(plat::Application& app, const CommandLineOptions& options);

@@ -39,22 +39,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Read as Unicode: Windows' own ANSI copy puts look-alikes for what its
     // code page lacks (a fullwidth quote becomes a quote).
     const WideCommandLine read = SplitWideCommandLine(GetCommandLineW());
-    const std::vector<std::string>& args = read.args;
+    const CommandLineOptions options = ReadOptions(read.args);
     if (!read.unreadable.empty()) {
         const std::string why = UnreadableArgumentMessage(read.unreadable.front());
-        const RunMode mode = ReadOptions(args).mode;
-        if (mode != RunMode::Window || !MessageBoxA(nullptr, why.c_str(), "setup", MB_OK | MB_ICONERROR))
+        if (options.mode != RunMode::Window || !MessageBoxA(nullptr, why.c_str(), "setup", MB_OK | MB_ICONERROR))
             plat::WriteStdErrLine("setup: " + why);
         return ExitCode::BadCommandLine;
     }
     // Nothing may leave through std::terminate: a failure ends with a
     // message and an exit code that says so.
-    const bool silent = ReadOptions(args).mode == RunMode::Silent;
+    const bool silent = options.mode == RunMode::Silent;
     try {
         // A silent run makes no window at all, not even COM's hidden one: on a
         // machine without a display it would need a desktop that cannot exist.
         plat::Application app(silent);
-        return RunSetup(app, args);
+        return RunSetup(app, options);
     } catch (const std::exception& e) {
         if (silent || !MessageBoxA(nullptr, e.what(), "setup", MB_OK | MB_ICONERROR)) plat::WriteStdErrLine(e.what());
     } catch (...) {

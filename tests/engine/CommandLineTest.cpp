@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Installer.h"
+#include "plan/Product.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "setup/CommandLine.h"
@@ -20,14 +21,14 @@ struct Outcome {
 
 Outcome Apply(std::vector<std::string> args) {
     args.insert(args.begin(), "C:\\dist\\setup.exe");
-    TInstaller inst("C:\\dist\\pac\\", "C:\\Program Files\\Orvanne Works\\Tempovar\\");
+    TInstaller inst("C:\\dist\\pac\\", "C:\\Program Files\\Orvanne Works\\Tempovar\\", ProductOwnFiles());
     Outcome o;
     CommandLineTarget target;
     target.installer = &inst;
     target.installPathChanged = [&] { ++o.fieldUpdates; };
     target.writeLine = [&](const std::string&) { ++o.helpLines; };
     target.requestTerminate = [&] { ++o.terminates; };
-    ApplyCommandLine(args, target);
+    ApplyCommandLine(ReadOptions(args), target);
     o.source = inst.SourcePath;
     o.install = inst.InstallPath;
     return o;
@@ -262,14 +263,14 @@ TEST(CommandLine, ReadAsUnicodeNoLookAlikeIsTakenForWhatWasWritten) {
 }
 
 TEST(CommandLine, UnusableOutputEndsTheExamination) {
-    TInstaller inst("s\\", "d\\");
+    TInstaller inst("s\\", "d\\", ProductOwnFiles());
     int terminates = 0;
     CommandLineTarget target;
     target.installer = &inst;
     target.writeLine = [](const std::string&) { throw plat::PlatformError("I/O error 103"); };
     target.requestTerminate = [&] { ++terminates; };
     try {
-        ApplyCommandLine({"setup.exe", "--sourcepath", "A", "--help", "--destination", "B"}, target);
+        ApplyCommandLine(ReadOptions({"setup.exe", "--sourcepath", "A", "--help", "--destination", "B"}), target);
         FAIL() << "no error raised";
     } catch (const plat::PlatformError& e) {
         EXPECT_STREQ("I/O error 103", e.what());

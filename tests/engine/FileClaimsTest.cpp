@@ -7,7 +7,7 @@
 #include "engine/InstallRecord.h"
 #include "platform/FileSystem.h"
 #include "setup/FileClaims.h"
-#include "setup/Product.h"
+#include "plan/Product.h"
 
 #include <windows.h>
 

@@ -3,6 +3,7 @@
 
 #include "TestFolder.h"
 #include "engine/Installer.h"
+#include "plan/Product.h"
 
 #include <windows.h>
 
@@ -10,7 +11,7 @@
 // installer's log collected.
 class InstallerFixture : public testing::Test {
 protected:
-    InstallerFixture() : inst(t / "pac\\", t / "inst\\") {
+    InstallerFixture() : inst(t / "pac\\", t / "inst\\", ProductOwnFiles()) {
         CreateDirectoryA((t / "pac").c_str(), nullptr);
         inst.OnLog = [this](const std::string& m) { log.push_back(m); };
     }

@@ -6,7 +6,7 @@
 using plat::StringList;
 
 TEST(InstallerCreate, StoresFoldersAndStartsEmpty) {
-    TInstaller inst("src", "dst");
+    TInstaller inst("src", "dst", ProductOwnFiles());
     EXPECT_EQ("src", inst.SourcePath);
     EXPECT_EQ("dst", inst.InstallPath);
     EXPECT_TRUE(inst.ProgramGroup.empty());

@@ -90,6 +90,8 @@ TEST(Ownership, AnotherInstallsShortcutIsTakenOverButNeverFromTheInstallThisIsAC
     WriteText(i.a + InstallRecord::kFileName, whole);
     EXPECT_TRUE(MayReplaceShortcut(other, link, inA, from));
     EXPECT_EQ(i.a, from);
+    EXPECT_EQ(whole, ReadText(i.a + InstallRecord::kFileName)) << "the question alone changes nothing";
+    TakeOverShortcut(other, link, from, "uninstall.bat");
     EXPECT_EQ(nullptr, InstallRecord(i.a, i.Bounds()).Find(Kind::Link, link));
     EXPECT_EQ(std::vector<std::string>{"del \"" + inA + "\""}, plat::LoadLinesFromFile(i.a + "uninstall.bat"));
     // One that leads nowhere readable is nobody's to replace.

@@ -120,10 +120,25 @@ TEST(TextFiles, SaveIntoMissingFolderNamesThePath) {
     }
 }
 
-TEST(TextFiles, SplitLinesDropsOnlyTheFinalBreak) {
-    EXPECT_EQ((StringList{"a", "", "b"}), SplitLines("a\r\n\r\nb\r\n"));
-    EXPECT_EQ((StringList{"a", "b"}), SplitLines("a\nb"));
-    EXPECT_TRUE(SplitLines("").empty());
+TEST(TextFiles, SplitLinesAtEachKindOfBreakAndDropsOnlyTheFinalOne) {
+    struct Case {
+        const char* text;
+        StringList lines;
+        bool lastEnded;
+    };
+    const Case cases[] = {
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}, true},
+        {"a\nb", {"a", "b"}, false},
+        {"a\rb\r", {"a", "b"}, true},          // CR alone, as an old Mac editor saves
+        {"a\r\rb\n\n", {"a", "", "b", ""}, true}, // two CRs, two LFs: two breaks each
+        {"a\n\r\nb", {"a", "", "b"}, false},
+        {"", {}, true},
+    };
+    for (const auto& c : cases) {
+        bool ended = !c.lastEnded;
+        EXPECT_EQ(c.lines, SplitLines(c.text, &ended)) << c.text;
+        EXPECT_EQ(c.lastEnded, ended) << c.text;
+    }
 }
 
 TEST(WindowPlace, InTheWorkAreaCentredMovedInsideOrAtTheLargestScalingThatFits) {

@@ -213,7 +213,7 @@ TEST(UninstallLines, WildcardsAndCharactersCmdCannotReadGiveNoLineButALogEntry) 
         EXPECT_FALSE(UninstallDelLine(bad).has_value()) << bad;
     EXPECT_EQ("del \"C:\\Caf\xe9\\x\"", UninstallPlainDelLine("C:\\Caf\xe9\\x").value_or("<none>"));
 
-    TInstaller in("s\\", "d\\");
+    TInstaller in("s\\", "d\\", ProductOwnFiles());
     StringList log;
     in.OnLog = [&](const std::string& m) { log.push_back(m); };
     in.AddUninstallDel("C:\\data\\???.tvd");
@@ -292,7 +292,7 @@ TEST(SafeCopy, TemporaryNamesNeverTakeAPayloadFilesPlace) {
     // A payload holding a name of the earlier temporary form, reinstalled
     // again and again with copies on two threads: both files keep their bytes.
     TestFolder t;
-    TInstaller in(t / "pac\\", t / "inst\\");
+    TInstaller in(t / "pac\\", t / "inst\\", ProductOwnFiles());
     CreateDirectoryA((t / "pac").c_str(), nullptr);
     CreateDirectoryA((t / "pac\\map").c_str(), nullptr);
     CreateDirectoryA((t / "inst").c_str(), nullptr);

@@ -1,7 +1,7 @@
 #include "RunFixture.h"
 
 #include "platform/Dpi.h"
-#include "platform/LayoutCheck.h"
+#include "LayoutCheck.h"
 #include "platform/PngImage.h"
 #include "setup/resource.h"
 

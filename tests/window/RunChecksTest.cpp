@@ -188,7 +188,7 @@ TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
     ASSERT_TRUE(errors.empty());
     form.reset();
     const StringList scriptBefore = plat::LoadLinesFromFile(inst + "uninstall.bat");
-    for (const char* n : kPayloadFiles) WriteText(pac + n, "payload v2");
+    for (const auto& f : kPlanFiles) WriteText(pac + f.name, "payload v2");
 
     struct Case {
         const char* what;
@@ -249,7 +249,8 @@ TEST_F(RunFixture, ChecksThatStopTheRunShowTheBoxAndChangeNothing) {
         EXPECT_EQ((StringList{"Starting Install", c.why, "Install Terminated!"}), LogMessages()) << c.what;
         EXPECT_EQ(c.exitCode, f.ExitCode()) << c.what;
         EXPECT_EQ(State::Initial, f.CurrentState()) << c.what;
-        for (const char* n : kPayloadFiles) EXPECT_EQ(std::string("payload ") + n, ReadText(inst + n)) << c.what;
+        for (const auto& file : kPlanFiles)
+            EXPECT_EQ(std::string("payload ") + file.name, ReadText(inst + file.name)) << c.what;
         EXPECT_EQ(scriptBefore, plat::LoadLinesFromFile(inst + "uninstall.bat")) << c.what;
         form.reset();
     }
@@ -402,7 +403,7 @@ LRESULT CALLBACK RefuseMainWindow(int code, WPARAM wp, LPARAM lp) {
 TEST_F(WindowFixture, AMainWindowThatCannotBeCreatedGivesTheErrorBoxAndAFailureCode) {
     HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseMainWindow, nullptr, GetCurrentThreadId());
     ASSERT_TRUE(hook);
-    const int code = RunSetup(*app, {"setup.exe"});
+    const int code = RunSetup(*app, ReadOptions({"setup.exe"}));
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(ExitCode::Failure, code);
     ASSERT_EQ(1u, errors.size());

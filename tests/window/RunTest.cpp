@@ -8,7 +8,7 @@
 #include "platform/LocalTime.h"
 #include "platform/TextFile.h"
 #include "engine/InstallRecord.h"
-#include "setup/LogView.h"
+#include "setup/LogBatcher.h"
 #include "setup/ProductVersion.h"
 #include "setup/ProgressView.h"
 
@@ -54,7 +54,7 @@ TEST_F(RunFixture, FullRunWritesTheScriptLogAndCompletedState) {
     expected.push_back(Del(startup + "Tempovar.lnk"));
     for (const char* n : {"tvshift.exe", "TVPlaces.exe", "tvserver.exe"}) expected.push_back(Del(inst + n));
     for (const char* n : {"Shift Editor.lnk", "Places Editor.lnk", "Clock Server.lnk"}) expected.push_back(Del(group + n));
-    for (const char* d : kPayloadFolders) {
+    for (const char* d : {"map", "sounds", "loc-data", "user-data", "data"}) {
         expected.push_back(Del(inst + d + "\\" + d + ".dat"));
         expected.push_back(Rmdir(inst + d + "\\"));
     }
@@ -132,7 +132,7 @@ TEST_F(RunFixture, WithAllBoxesClearNoShortcutsAreMade) {
     EXPECT_EQ(7u + 7 + 2 + 10 + 4 + 1 + 3 + 1, script.size());
     StringList msgs = LogMessages();
     EXPECT_EQ("Desktop:       " + desktop, msgs[3]) << "logged even without a desktop shortcut";
-    for (const char* n : kPayloadFiles) EXPECT_TRUE(PathExists(inst + n)) << n;
+    for (const auto& file : kPlanFiles) EXPECT_TRUE(PathExists(inst + file.name)) << file.name;
 }
 
 TEST_F(RunFixture, GroupFieldWithoutFinalSeparatorStillHoldsTheShortcuts) {

@@ -1,8 +1,8 @@
 #include "LayoutCheck.h"
 
-#include "Controls.h"
-#include "Dpi.h"
-#include "Handles.h"
+#include "platform/Controls.h"
+#include "platform/Dpi.h"
+#include "platform/Handles.h"
 
 #include <algorithm>
 

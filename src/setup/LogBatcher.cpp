@@ -1,4 +1,4 @@
-#include "LogView.h"
+#include "LogBatcher.h"
 
 #include <algorithm>
 #include <chrono>
