@@ -24,11 +24,42 @@ bool IsDeviceName(const std::string& name) {
 
 } // namespace
 
-bool IsUsableName(const std::string& name) {
+bool IsUsableName(const std::string& name, DeviceNames devices) {
     if (name.empty() || name.back() == ' ' || name.back() == '.') return false;
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/|?*\\", c)) return false;
-    return !IsDeviceName(name);
+    return devices == DeviceNames::Allowed || !IsDeviceName(name);
+}
+
+bool AreUsableNames(const std::string& relative, DeviceNames devices) {
+    // A folder's "\" ends its last name; an empty path has none to be wrong.
+    std::string r = relative;
+    if (!r.empty() && r.back() == '\\') {
+        r.pop_back();
+        if (r.empty()) return false;
+    }
+    size_t at = 0;
+    while (at < r.size()) {
+        const size_t end = r.find('\\', at);
+        if (!IsUsableName(r.substr(at, end == std::string::npos ? std::string::npos : end - at), devices)) return false;
+        if (end == std::string::npos) break;
+        at = end + 1;
+        if (at == r.size()) return false; // "a\\" left an empty name
+    }
+    return true;
+}
+
+size_t RootLength(const std::string& path) {
+    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\')
+        return 3;
+    if (path.rfind("\\\\", 0) == 0) {
+        const size_t server = path.find('\\', 2);
+        if (server == std::string::npos || server == 2) return 0;
+        const size_t share = path.find('\\', server + 1);
+        if (share == std::string::npos || share == server + 1) return 0;
+        return share + 1;
+    }
+    return 0;
 }
 
 bool HasNameWindowsWouldCut(const std::string& given) {
@@ -49,31 +80,12 @@ bool HasNameWindowsWouldCut(const std::string& given) {
 bool IsUsableFolderPath(const std::string& path) {
     std::string p = path;
     if (!p.empty() && p.back() == '\\') p.pop_back();
-    size_t at; // where the names below the root begin
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
-        if (p.size() == 2) return true; // the drive's root
-        if (p[2] != '\\') return false; // "C:name" is relative to drive C's current folder
-        at = 3;
-    } else if (p.rfind("\\\\", 0) == 0) {
-        // \\server\share, both usable names
-        const size_t server = p.find('\\', 2);
-        if (server == std::string::npos || !IsUsableName(p.substr(2, server - 2))) return false;
-        const size_t share = p.find('\\', server + 1);
-        if (!IsUsableName(p.substr(server + 1, share == std::string::npos ? std::string::npos : share - server - 1)))
-            return false;
-        if (share == std::string::npos) return true;
-        at = share + 1;
-    } else {
-        return false;
-    }
-    while (at <= p.size()) {
-        const size_t end = p.find('\\', at);
-        const std::string name = p.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!IsUsableName(name)) return false;
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return true;
+    // "C:name" is relative to drive C's current folder: no root.
+    const size_t root = RootLength(p + "\\");
+    if (root == 0) return false;
+    // A share's server and share are usable names too.
+    const size_t names = p.rfind("\\\\", 0) == 0 ? 2 : root;
+    return names >= p.size() || AreUsableNames(p.substr(names));
 }
 
 bool IsDriveRoot(const std::string& folder) {

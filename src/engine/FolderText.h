@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Folder texts as users type or paste them into a field or a command line.
@@ -8,9 +9,18 @@
 std::string WithoutQuotes(const std::string& text);
 
 // Whether one name of a path is one Windows makes as written: none of the
-// characters it refuses, no blank or dot at its end, no device name (NUL,
-// COM1, "NUL.txt").
-bool IsUsableName(const std::string& name);
+// characters it refuses, no blank or dot at its end ("." and ".." neither),
+// no device name (NUL, COM1, "NUL.txt") unless devices are allowed (a name
+// read, not one to be made).
+enum class DeviceNames { Refused, Allowed };
+bool IsUsableName(const std::string& name, DeviceNames devices = DeviceNames::Refused);
+// The same for each name of a relative path ("a\b\c", a folder's ending in
+// "\"); none may be empty. An empty path has no wrong name.
+bool AreUsableNames(const std::string& relative, DeviceNames devices = DeviceNames::Refused);
+
+// Where the root of an absolute path ends ("C:\" or "\\server\share\"); 0
+// when the text does not begin with one.
+size_t RootLength(const std::string& path);
 
 // "C:\" or "\\server\share\" (with its "\" or without): a folder whose
 // whole content belongs to others.

@@ -42,41 +42,6 @@ std::string ToUtf8(const std::string& ansi) {
     return out;
 }
 
-// Whether each name of a path below its root is one Windows keeps as
-// written: no "." or "..", no empty name, none of the characters a name
-// cannot hold, no blank or dot at a name's end.
-bool SaneNames(const std::string& rest) {
-    size_t start = 0;
-    while (start < rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string name = rest.substr(start, end - start);
-        if (name.empty() || name == "." || name == ".." || name.back() == ' ' || name.back() == '.') return false;
-        for (unsigned char c : name)
-            if (c < 0x20 || std::string("<>:\"/|?*").find(static_cast<char>(c)) != std::string::npos) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-// Where the root of an absolute path ends ("C:\" or "\\server\share\");
-// 0 when the text is no absolute path.
-size_t RootLength(const std::string& path) {
-    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\')
-        return 3;
-    if (path.rfind("\\\\", 0) == 0) {
-        const size_t server = path.find('\\', 2);
-        if (server == std::string::npos || server == 2) return 0;
-        const size_t share = path.find('\\', server + 1);
-        if (share == std::string::npos || share == server + 1) return 0;
-        return share + 1;
-    }
-    return 0;
-}
-
-// The text of a file as UTF-8, without a byte-order mark (one saved again as
-// UTF-16 is read as the same text); held: another program holds it, so it
-// cannot be read.
 // The record's text; held: another program holds the file. A writer may
 // have it open (a record is read as it stands); larger than any install's
 // record, it is not read at all.
@@ -136,7 +101,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && SamePath(text.substr(text.size() - end.size()), end);
 }
 
-std::string FileName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
 } // namespace
 
@@ -171,12 +135,12 @@ void InstallRecord::Read() {
     auto resolve = [&](const std::string& utf8, std::string& path, bool rebase = true) {
         const std::string p = plat::AnsiFromUtf8(utf8);
         if (p.rfind(kHere, 0) == 0) {
-            if (!SaneNames(p.substr(2))) return false;
+            if (!AreUsableNames(p.substr(2), DeviceNames::Allowed)) return false;
             path = folder_ + p.substr(2);
             return true;
         }
         const size_t root = RootLength(p);
-        if (!root || !SaneNames(p.substr(root))) return false;
+        if (!root || !AreUsableNames(p.substr(root), DeviceNames::Allowed)) return false;
         // An absolute path inside the folder written for is this folder's.
         path = rebase && !writtenFor.empty() && StartsWithNoCase(p, writtenFor) ? folder_ + p.substr(writtenFor.size())
                                                                                 : p;
@@ -245,7 +209,7 @@ void InstallRecord::Read() {
         crc = Crc32(line + "\n", crc);
         if (!v1 && line.rfind("M\t", 0) == 0) {
             const std::string f = AddTrailingSlash(plat::AnsiFromUtf8(line.substr(2)));
-            if (RootLength(f) && SaneNames(f.substr(RootLength(f)))) {
+            if (RootLength(f) && AreUsableNames(f.substr(RootLength(f)), DeviceNames::Allowed)) {
                 formerFolders.push_back(f);
                 continue;
             }
@@ -258,7 +222,8 @@ void InstallRecord::Read() {
         }
         if (!v1 && line.rfind("W\t", 0) == 0 && writtenFor.empty()) {
             writtenFor = AddTrailingSlash(plat::AnsiFromUtf8(line.substr(2)));
-            if (RootLength(writtenFor) && SaneNames(writtenFor.substr(RootLength(writtenFor)))) continue;
+            if (RootLength(writtenFor) && AreUsableNames(writtenFor.substr(RootLength(writtenFor)), DeviceNames::Allowed))
+                continue;
             writtenFor.clear();
         }
         RecordItem item;
@@ -306,7 +271,7 @@ bool InstallRecord::InstallStands(const std::string& folder) const {
 }
 
 bool InstallRecord::LeadsInto(const RecordItem& link, const std::string& folder) const {
-    const std::string name = FileName(link.path);
+    const std::string name = plat::ExtractFileName(link.path);
     return EndsWithNoCase(name, ".lnk") &&
            std::any_of(bounds_.shortcuts.begin(), bounds_.shortcuts.end(), [&](const RecordBounds::Shortcut& s) {
                return SamePath(s.name, name) && plat::SamePlace(link.target, folder + s.target);

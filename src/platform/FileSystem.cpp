@@ -56,6 +56,8 @@ std::string ExtractFolder(const std::string& path) {
     return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+std::string ExtractFileName(const std::string& path) { return path.substr(ExtractFolder(path).size()); }
+
 std::string ParentFolder(const std::string& path) {
     const std::string p = ExcludeTrailingSeparator(path);
     const size_t at = p.find_last_of('\\');

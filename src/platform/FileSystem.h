@@ -177,6 +177,8 @@ std::optional<VolumeSpace> SpaceOfVolume(const std::string& path);
 std::string ExcludeTrailingSeparator(const std::string& path);
 // Folder part of a path including its final "\" or ":" ("" when there is none).
 std::string ExtractFolder(const std::string& path);
+// The name after the folder part: ExtractFolder(p) + ExtractFileName(p) is p.
+std::string ExtractFileName(const std::string& path);
 // The folder above a file or folder path, with its "\"; empty at a root
 // ("C:\", "\\server\share\") and for a text without a folder part. Always
 // shorter than the path: every walk up a path's parents uses it, and ends.

@@ -15,7 +15,6 @@ namespace plat {
 
 namespace {
 
-std::string FileName(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
 
 
 std::string ProcessFile(DWORD pid) {
@@ -178,7 +177,7 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
         // The name first: most processes are none of ours.
         const std::string exe = entry.szExeFile;
         const auto named = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
-            return lstrcmpiA(FileName(f).c_str(), exe.c_str()) == 0;
+            return lstrcmpiA(ExtractFileName(f).c_str(), exe.c_str()) == 0;
         });
         if (named == files.end()) continue;
         const std::string image = ProcessFile(entry.th32ProcessID);

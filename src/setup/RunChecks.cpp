@@ -147,7 +147,7 @@ std::optional<Refusal> RunChecks::LogReplacesAPlannedFile(const std::string& log
     // Compared where both really lead: an 8.3 name or a link names the
     // same file as its long name.
     const std::string finalLog = plat::FinalPath(log);
-    const std::string name = finalLog.substr(finalLog.find_last_of('\\') + 1);
+    const std::string name = plat::ExtractFileName(finalLog);
     for (const char* own : {InstallRecord::kFileName, kScriptName})
         if (lstrcmpiA(name.c_str(), own) == 0 || lstrcmpiA(name.c_str(), ("." + std::string(own) + ".~tv").c_str()) == 0)
             return Refusal{ExitCode::BadCommandLine, "The log file would replace setup's own file of an install: " + log,

@@ -130,3 +130,39 @@ TEST(FolderText, ADrivesOrASharesRootIsKnownWithItsBackslashOrWithout) {
     };
     for (const auto& [folder, root] : cases) EXPECT_EQ(root, IsDriveRoot(folder)) << folder;
 }
+
+TEST(FolderText, NamesBelowARootAndWhereTheRootEnds) {
+    struct Case {
+        const char* path;
+        size_t root;      // RootLength
+        bool refused;     // the names below it, device names refused
+        bool allowed;     // device names allowed (names read, not made)
+    };
+    const Case cases[] = {
+        {"C:\\", 3, true, true},
+        {"C:\\a\\b", 3, true, true},
+        {"C:\\a\\b\\", 3, true, true},          // a folder's "\"
+        {"C:\\a\\\\b", 3, false, false},        // an empty name
+        {"C:\\a\\\\", 3, false, false},
+        {"C:\\\\", 3, false, false},
+        {"C:\\a\\.\\b", 3, false, false},
+        {"C:\\a\\..\\b", 3, false, false},
+        {"C:\\a \\b", 3, false, false},         // Windows drops the blank
+        {"C:\\a\\b.", 3, false, false},
+        {"C:\\a\\x?y", 3, false, false},
+        {"C:\\a\\NUL", 3, false, true},
+        {"C:\\a\\com1.txt", 3, false, true},
+        {"\\\\server\\share\\a", 15, true, true},
+        {"\\\\server\\share", 0, false, false},  // a share's root ends in its "\"
+        {"\\\\\\share\\a", 0, false, false},
+        {"C:a", 0, false, false},               // relative to drive C's current folder
+        {"a\\b", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string p = c.path;
+        EXPECT_EQ(c.root, RootLength(p)) << p;
+        if (!c.root) continue;
+        EXPECT_EQ(c.refused, AreUsableNames(p.substr(c.root))) << p;
+        EXPECT_EQ(c.allowed, AreUsableNames(p.substr(c.root), DeviceNames::Allowed)) << p;
+    }
+}
