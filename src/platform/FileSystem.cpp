@@ -2,7 +2,7 @@
 
 #include "Handles.h"
 #include "PlatformError.h"
-#include "TextFile.h"
+#include "Text.h"
 
 #include <shlobj.h>
 #include <shellapi.h>
@@ -17,21 +17,6 @@
 
 namespace plat {
 
-// The C run-time's own formatter (msvcrt.dll): the texts use %s, %d, %u, %lu
-// and %x only, and the C99 one of the static library weighs 27 KB.
-std::string Format(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = _vscprintf(fmt, ap);
-    va_end(ap);
-    if (n < 0) return fmt;
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, fmt);
-    _vsnprintf(text.data(), text.size(), fmt, ap);
-    va_end(ap);
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
 
 bool FileExists(const std::string& path) {
     // A wildcard would make the search match some other file.

@@ -2,6 +2,8 @@
 #include <exception>
 #include <string>
 
+#include "Text.h"
+
 namespace plat {
 
 // The one error type of the program: failures of the operating system that a
@@ -18,8 +20,5 @@ public:
 private:
     std::string text_;
 };
-
-// printf-style formatting for error texts.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace plat

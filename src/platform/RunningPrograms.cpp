@@ -68,17 +68,16 @@ bool ReadUnicodeString(HANDLE process, const char* at, std::wstring& out) {
 }
 
 void ReadStartup(DWORD pid, RunningProgram& program) {
-    using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QueryFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
     KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
-    if (!query || !process) return;
+    if (!process) return;
     // A process of the other width keeps another block: not read.
     BOOL ownWow = FALSE, itsWow = FALSE;
     IsWow64Process(GetCurrentProcess(), &ownWow);
     if (!IsWow64Process(process.get(), &itsWow) || ownWow != itsWow) return;
     BasicInformation info{};
-    if (query(process.get(), 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) < 0 || !info.peb) return;
+    if (sys::NtQueryInformationProcess(process.get(), 0 /* ProcessBasicInformation */, &info, sizeof info, nullptr) < 0 ||
+        !info.peb)
+        return;
     const char* parameters = nullptr;
     if (!ReadFrom(process.get(), static_cast<const char*>(info.peb) + kLayout.parameters, &parameters,
                   sizeof parameters) ||

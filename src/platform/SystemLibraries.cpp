@@ -9,10 +9,11 @@ namespace plat::sys {
 
 namespace {
 
-// The one table: each DLL by name, loaded once, when first needed.
-enum Dll { ComCtl32, UxTheme, OleAcc, RstrtMgr, WtsApi32, DllCount };
-const wchar_t* const kDllNames[DllCount] = {L"comctl32.dll", L"uxtheme.dll", L"oleacc.dll", L"rstrtmgr.dll",
-                                            L"wtsapi32.dll"};
+// The one table: each DLL by name, loaded once, when first needed; the
+// ones from Kernel32 on every process has loaded already.
+enum Dll { ComCtl32, UxTheme, OleAcc, RstrtMgr, WtsApi32, Kernel32, User32, Ntdll, DllCount };
+const wchar_t* const kDllNames[DllCount] = {L"comctl32.dll", L"uxtheme.dll",  L"oleacc.dll", L"rstrtmgr.dll",
+                                            L"wtsapi32.dll", L"kernel32.dll", L"user32.dll", L"ntdll.dll"};
 
 HMODULE LoadFromSystemFolder(const wchar_t* name) {
     // The system folder alone. Windows 7 without its update KB2533623 has no
@@ -37,7 +38,7 @@ HMODULE Library(Dll dll) {
         // in the program's folder first (Wine's does): loaded from the system
         // folder before it, it is the module found already loaded.
         if (dll == ComCtl32) Library(UxTheme);
-        loaded[dll] = LoadFromSystemFolder(kDllNames[dll]);
+        loaded[dll] = dll >= Kernel32 ? GetModuleHandleW(kDllNames[dll]) : LoadFromSystemFolder(kDllNames[dll]);
         tried[dll] = true;
     }
     return loaded[dll];
@@ -51,8 +52,10 @@ template <typename F> F Find(Dll dll, const char* name) {
 // Calls the function of that name with the arguments, or gives the fallback.
 // Looked up at each call: a look-up in a loaded DLL costs next to nothing,
 // and no guarded static is kept per function.
-#define SYS_CALL(dll, name, fallback, ...)                                   \
-    const auto fn = Find<decltype(&::name)>(dll, #name);                     \
+#define SYS_CALL(dll, name, fallback, ...) SYS_CALL_AS(dll, decltype(&::name), name, fallback, __VA_ARGS__)
+// The same for a function the headers of Windows 7 do not declare.
+#define SYS_CALL_AS(dll, type, name, fallback, ...)                          \
+    const auto fn = Find<type>(dll, #name);                                  \
     return fn ? fn(__VA_ARGS__) : (fallback)
 
 } // namespace
@@ -110,6 +113,26 @@ DWORD RmEndSession(DWORD session) { SYS_CALL(RstrtMgr, RmEndSession, ERROR_PROC_
 
 BOOL WTSQueryUserToken(ULONG session, PHANDLE token) {
     SYS_CALL(WtsApi32, WTSQueryUserToken, FALSE, session, token);
+}
+
+BOOL SetDefaultDllDirectories(DWORD flags) {
+    SYS_CALL_AS(Kernel32, BOOL(WINAPI*)(DWORD), SetDefaultDllDirectories, FALSE, flags);
+}
+
+UINT GetDpiForWindow(HWND w) { SYS_CALL_AS(User32, UINT(WINAPI*)(HWND), GetDpiForWindow, 0, w); }
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+    SYS_CALL_AS(User32, BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT), AdjustWindowRectExForDpi, FALSE, rect, style,
+                menu, exStyle, dpi);
+}
+std::optional<int> GetSystemMetricsForDpi(int index, UINT dpi) {
+    const auto fn = Find<int(WINAPI*)(int, UINT)>(User32, "GetSystemMetricsForDpi");
+    if (!fn) return std::nullopt;
+    return fn(index, dpi);
+}
+
+LONG NtQueryInformationProcess(HANDLE process, int what, void* info, ULONG length, ULONG* returned) {
+    SYS_CALL_AS(Ntdll, LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*), NtQueryInformationProcess,
+                static_cast<LONG>(0xC0000002L) /* STATUS_NOT_IMPLEMENTED */, process, what, info, length, returned);
 }
 
 } // namespace plat::sys

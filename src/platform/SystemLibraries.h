@@ -5,6 +5,8 @@
 #include <restartmanager.h>
 #include <uxtheme.h>
 
+#include <optional>
+
 // The functions the program uses from Windows DLLs that are not among the
 // KnownDLLs, the ones Windows always loads from its own folder. A DLL the
 // program imported would be looked for in the program's folder first,
@@ -44,5 +46,17 @@ DWORD RmEndSession(DWORD session);
 
 // wtsapi32
 BOOL WTSQueryUserToken(ULONG session, PHANDLE token);
+
+// And the functions of DLLs every process has loaded (kernel32, user32,
+// ntdll) that older Windows lack, looked up in the same table so that the
+// program still starts there:
+// kernel32, Windows 8 (7 with KB2533623); FALSE where missing.
+BOOL SetDefaultDllDirectories(DWORD flags);
+// user32, Windows 10 1607: 0 / FALSE / none where missing.
+UINT GetDpiForWindow(HWND window);
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
+std::optional<int> GetSystemMetricsForDpi(int index, UINT dpi);
+// ntdll: a status below 0 where missing.
+LONG NtQueryInformationProcess(HANDLE process, int what, void* info, ULONG length, ULONG* returned);
 
 } // namespace plat::sys

@@ -6,66 +6,22 @@
 
 namespace plat {
 
-std::wstring Widen(const std::string& text, unsigned codePage) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
-    return w;
-}
 
-bool NarrowExact(const std::wstring& wide, std::string& out) {
-    out.clear();
-    if (wide.empty()) return true;
-    BOOL usedDefault = FALSE;
-    const int len = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), len, nullptr, 0, "?", &usedDefault);
-    if (n <= 0) return false;
-    out.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), len, out.data(), n, "?", &usedDefault);
-    return !usedDefault;
-}
 
 std::string AnsiFromUtf8(const std::string& utf8) { return AnsiPath(Widen(utf8, CP_UTF8)); }
 
-bool ToCodePage(const std::string& ansi, UINT codePage, std::string& out) {
-    out.clear();
-    if (ansi.empty()) return true;
-    std::wstring w = Widen(ansi);
-    // UTF-8 holds every character, and its conversion takes neither the
-    // no-best-fit flag nor the lost-character flag (both make it fail).
-    const bool utf8 = codePage == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* lost = utf8 ? nullptr : &usedDefault;
-    int n = WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, lost);
-    if (n <= 0 || usedDefault) return false;
-    out.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, lost);
-    return !usedDefault;
-}
 
-namespace {
 
-// The text in the code page cmd reads batch files in; false when a character
-// has no exact equivalent there (no best-fit substitutes: they would name
-// another file).
-bool ToConsoleCodePage(const std::string& ansi, std::string& out) { return ToCodePage(ansi, GetOEMCP(), out); }
-
-} // namespace
-
-bool FitsConsoleCodePage(const std::string& ansi) {
-    std::string ignored;
-    return ToConsoleCodePage(ansi, ignored);
-}
 
 void SaveLinesToFile(const StringList& lines, const std::string& path, CodePage codePage,
                      const std::string& temporary) {
     std::string text;
     for (const auto& l : lines) {
         if (codePage == CodePage::Console) {
+            // The code page cmd reads batch files in, exactly: a best-fit
+            // substitute would name another file.
             std::string converted;
-            if (!ToConsoleCodePage(l, converted)) throw PlatformError(Format("Cannot write file %s", path.c_str()));
+            if (!ToCodePage(l, GetOEMCP(), converted)) throw PlatformError(Format("Cannot write file %s", path.c_str()));
             text += converted;
         } else {
             text += l;

@@ -2,15 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "Text.h"
+
 namespace plat {
 
 using StringList = std::vector<std::string>;
 
 enum class CodePage { Ansi, Console };
 
-// Text of the ANSI code page (or of codePage, a Windows code page number)
-// in UTF-16, for the functions that take only wide strings.
-std::wstring Widen(const std::string& text, unsigned codePage = 0 /* CP_ACP */);
 
 // Saves the lines, each ended by CR LF, replacing any file. The text is
 // written to a temporary file beside it and renamed over it, so a failed save
@@ -26,18 +25,9 @@ void SaveTextToFile(const std::string& text, const std::string& path, const std:
 // after a line break when its last line has none. Raises "Cannot write file
 // <path>" when it cannot be written.
 void AppendLinesToFile(const StringList& lines, const std::string& path);
-// The ANSI text in another code page; false when a character has no exact
-// equivalent there.
-bool ToCodePage(const std::string& ansi, unsigned codePage, std::string& out);
-// UTF-16 text in the ANSI code page exactly: false when a character has no
-// exact equivalent there (no best-fit look-alike is taken: "\uFF02" is no
-// quote, "\u03A9" no "O"); out then holds it with "?" for each such one.
-bool NarrowExact(const std::wstring& wide, std::string& out);
 // UTF-8 text in the ANSI code page; a path whose characters ANSI lacks in
 // its short (8.3) form, as AnsiPath gives it.
 std::string AnsiFromUtf8(const std::string& utf8);
-// True when the ANSI text can be written exactly in the console code page.
-bool FitsConsoleCodePage(const std::string& ansi);
 // Reads a text file into lines, split as SplitLines splits them. With CodePage::Console the file is read as a
 // batch file written by SaveLinesToFile. Raises "Cannot open file <path>".
 StringList LoadLinesFromFile(const std::string& path, CodePage codePage = CodePage::Ansi);

@@ -2,8 +2,8 @@
 
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
-#include "../platform/Accessible.h"
-#include "../platform/Application.h"
+#include "../ui/Accessible.h"
+#include "../ui/Application.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"

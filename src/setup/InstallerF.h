@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "../engine/Installer.h"
-#include "../platform/Controls.h"
-#include "../platform/FolderField.h"
-#include "../platform/Taskbar.h"
+#include "../ui/Controls.h"
+#include "../ui/FolderField.h"
+#include "../ui/Taskbar.h"
 #include "CommandLine.h"
 #include "InstallRun.h"
 #include "LogBatcher.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "../platform/Application.h"
+#include "../ui/Application.h"
 #include "../platform/LocalTime.h"
 #include "../platform/PlatformError.h"
 #include "CommandLine.h"

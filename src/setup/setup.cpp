@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "../platform/Application.h"
+#include "../ui/Application.h"
+#include "../platform/SystemLibraries.h"
 #include "../platform/TextFile.h"
 #include "CommandLine.h"
 #include "InstallRun.h"
@@ -13,10 +14,7 @@ namespace {
 // Load DLLs from the system folder only: a setup program is often started
 // from a downloads folder, where a planted DLL must not be picked up.
 void RestrictDllSearch() {
-    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    plat::sys::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetDllDirectoryA("");
 }
 

@@ -27,7 +27,7 @@
 #include "engine/CopyPool.h"
 #include "engine/OrvFiles.h"
 #include "engine/PayloadManifest.h"
-#include "platform/Application.h"
+#include "ui/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/Sha256.h"
 #include "platform/TextFile.h"

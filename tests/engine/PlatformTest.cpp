@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "platform/Accessible.h"
-#include "platform/Controls.h"
-#include "platform/Dpi.h"
+#include "ui/Accessible.h"
+#include "ui/Controls.h"
+#include "ui/Dpi.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"

@@ -1,7 +1,7 @@
 #include "LayoutCheck.h"
 
-#include "platform/Controls.h"
-#include "platform/Dpi.h"
+#include "ui/Controls.h"
+#include "ui/Dpi.h"
 #include "platform/Handles.h"
 
 #include <algorithm>

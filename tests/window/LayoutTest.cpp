@@ -1,8 +1,8 @@
 #include "RunFixture.h"
 
-#include "platform/Dpi.h"
+#include "ui/Dpi.h"
 #include "LayoutCheck.h"
-#include "platform/PngImage.h"
+#include "ui/PngImage.h"
 #include "setup/resource.h"
 
 #include <iostream>

@@ -3,7 +3,7 @@
 #include "RunFixture.h"
 
 #include "engine/InstallRecord.h"
-#include "platform/Accessible.h"
+#include "ui/Accessible.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/PlatformError.h"

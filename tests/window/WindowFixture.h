@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "platform/Application.h"
+#include "ui/Application.h"
 #include "setup/InstallerF.h"
 
 #include <memory>

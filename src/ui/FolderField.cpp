@@ -3,10 +3,10 @@
 #include "Accessible.h"
 
 #include "Application.h"
-#include "FileSystem.h"
-#include "Handles.h"
-#include "PlatformError.h"
-#include "TextFile.h"
+#include "../platform/FileSystem.h"
+#include "../platform/Handles.h"
+#include "../platform/PlatformError.h"
+#include "../platform/TextFile.h"
 
 #include <shlobj.h>
 

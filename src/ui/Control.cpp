@@ -2,7 +2,7 @@
 #include "ControlHelpers.h"
 
 #include "Application.h"
-#include "PlatformError.h"
+#include "../platform/PlatformError.h"
 
 #include <algorithm>
 

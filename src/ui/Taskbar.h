@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
-#include "Handles.h"
+#include "../platform/Handles.h"
 
 namespace plat {
 

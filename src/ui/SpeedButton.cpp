@@ -1,5 +1,5 @@
 #include "Controls.h"
-#include "SystemLibraries.h"
+#include "../platform/SystemLibraries.h"
 #include "ControlHelpers.h"
 #include "Accessible.h"
 

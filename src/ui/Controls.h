@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Dpi.h"
-#include "TextFile.h"
+#include "../platform/TextFile.h"
 
 // A small windowing toolkit on plain Win32: thin control wrappers that hold
 // their HWND, built from argument structs, laid out by alignment. Places and

@@ -1,5 +1,5 @@
 #include "Accessible.h"
-#include "SystemLibraries.h"
+#include "../platform/SystemLibraries.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "TextFile.h"
+#include "../platform/TextFile.h"
 
 namespace plat {
 

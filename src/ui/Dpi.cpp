@@ -2,43 +2,29 @@
 
 #include <algorithm>
 
-#include "Handles.h"
+#include "../platform/Handles.h"
+#include "../platform/SystemLibraries.h"
 
 namespace plat {
 
-namespace {
-
-// Functions of Windows 10, looked up so that the program still starts on 7.
-template <typename F> F User32Function(const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
-}
-
-} // namespace
-
 int WindowDpi(HWND h) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = User32Function<GetDpiForWindowFn>("GetDpiForWindow");
-    if (getDpiForWindow && h) {
-        if (const UINT dpi = getDpiForWindow(h)) return static_cast<int>(dpi);
-    }
+    // Windows 10's own answer where it has one.
+    if (h)
+        if (const UINT dpi = sys::GetDpiForWindow(h)) return static_cast<int>(dpi);
     WindowDC dc(nullptr);
     const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
     return dpi > 0 ? dpi : kDesignDpi;
 }
 
 SIZE FrameSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi) {
-    using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi = User32Function<AdjustFn>("AdjustWindowRectExForDpi");
     RECT r{0, 0, clientWidth, clientHeight};
-    if (!adjustForDpi || !adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi)))
+    if (!sys::AdjustWindowRectExForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi)))
         AdjustWindowRectEx(&r, style, FALSE, exStyle);
     return {r.right - r.left, r.bottom - r.top};
 }
 
 int SystemMetricForDpi(int index, int dpi) {
-    using MetricFn = int(WINAPI*)(int, UINT);
-    static const auto metricForDpi = User32Function<MetricFn>("GetSystemMetricsForDpi");
-    if (metricForDpi) return metricForDpi(index, static_cast<UINT>(dpi));
+    if (const auto metric = sys::GetSystemMetricsForDpi(index, static_cast<UINT>(dpi))) return *metric;
     // The system's metrics are those of its own dpi.
     WindowDC dc(nullptr);
     return MulDiv(GetSystemMetrics(index), dpi, GetDeviceCaps(dc.get(), LOGPIXELSY));

@@ -1,6 +1,6 @@
 #include "PngImage.h"
 
-#include "Handles.h"
+#include "../platform/Handles.h"
 
 #include <wincodec.h>
 

@@ -1,6 +1,6 @@
 #include "Controls.h"
 #include "ControlHelpers.h"
-#include "Handles.h"
+#include "../platform/Handles.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "Application.h"
-#include "SystemLibraries.h"
+#include "../platform/SystemLibraries.h"
 
 #include "Controls.h"
-#include "TextFile.h"
+#include "../platform/TextFile.h"
 
 #include <commctrl.h>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "Handles.h"
+#include "../platform/Handles.h"
 
 namespace plat {
 
