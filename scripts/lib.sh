@@ -1,6 +1,6 @@
 # Shared by scripts/test, run, bench, one-test, measure-cancel, screenshots,
 # stress-start and try-emulated, by the end-to-end tests (tests/e2e/common.sh)
-# and the set-up's own check (tests/setup/i686-chain.sh). Source it: it gives
+# and the set-up's own check (tests/machine/i686-chain.sh). Source it: it gives
 # the folders and the build helpers, and sources the machine's set-up
 # (scripts/machine.sh: packages, toolchains, the chain that runs i386 code)
 # and the Wine/X session (scripts/session.sh: prefixes, display, the helpers

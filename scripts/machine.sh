@@ -6,7 +6,7 @@ PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix 
           wine wine64 fonts-wine fonts-freefont-ttf xvfb xauth x11-utils xdotool imagemagick liblnk-utils)
 
 # Where the set-up looks and writes; the set-up's own check points them at a
-# fixture (tests/setup/i686-chain.sh).
+# fixture (tests/machine/i686-chain.sh).
 APT_ETC=${APT_ETC:-/etc/apt}
 OS_RELEASE=${OS_RELEASE:-/etc/os-release}
 BINFMT_MISC=${BINFMT_MISC:-/proc/sys/fs/binfmt_misc}

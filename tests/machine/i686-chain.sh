@@ -1,5 +1,5 @@
 #!/bin/bash
-# The set-up's decisions for the i686 chain (scripts/lib.sh), every line of
+# The set-up's decisions for the i686 chain (scripts/machine.sh), every line of
 # the emulated branch, with the installs stubbed: the kernel's probe, qemu's
 # version, the backports source taken from the machine's own mirror, the
 # binfmt_misc registration, and a clear message for each failure.

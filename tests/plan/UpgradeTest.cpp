@@ -1,4 +1,4 @@
-#include "InstallerFixture.h"
+#include "engine/InstallerFixture.h"
 
 #include "plan/UpgradeUtils55.h"
 
