@@ -17,24 +17,14 @@ using plat::StringList;
 using State = TFSetup::State;
 
 TEST_F(RunFixture, UnsuitableInstallFoldersAreRefusedBeforeAnythingIsCreated) {
+    // Every kind of unsuitable folder is a case of the checks' own test
+    // (tests/setup/RunChecksTest.cpp); here what the window does with one.
     const std::string windows = plat::WindowsFolder();
-    // 247 characters: the longest folder Windows creates, too long for the folders inside it.
-    std::string longFolder = t / "long-";
-    longFolder += std::string(247 - longFolder.size(), 'a');
     struct Case { std::string field, why, created; };
     const Case cases[] = {
         {"C:\\", "Will not install into the root of a drive: C:\\", ""},
-        {windows, "Will not install into the Windows folder: " + windows + "\\", ""},
-        {windows + "\\system32\\tvtest", "Will not install into the Windows folder: " + windows + "\\system32\\tvtest\\",
-         windows + "\\system32\\tvtest"},
-        {longFolder, "Path too long for Windows: " + longFolder + "\\map\\", longFolder},
-        // The checks see where the folder really is.
         {"\\\\?\\" + windows + "\\tvq", "Will not install into the Windows folder: " + windows + "\\tvq\\",
          windows + "\\tvq"},
-        {"\\\\.\\" + windows + "\\tvd", "Will not install into the Windows folder: " + windows + "\\tvd\\",
-         windows + "\\tvd"},
-        {t / "a\\..\\..\\..\\..\\..\\..\\..\\..\\" + windows.substr(3) + "\\tvp",
-         "Will not install into the Windows folder: " + windows + "\\tvp\\", windows + "\\tvp"},
     };
     TFSetup& f = OpenForRun();
     for (const auto& c : cases) {
@@ -74,9 +64,8 @@ TEST_F(RunFixture, ARelativeInstallFolderIsTakenFromTheCurrentFolder) {
 }
 
 TEST_F(RunFixture, FoldersOfWindowsOwnAreNeverTheProgramGroup) {
-    const std::string windows = plat::WindowsFolder();
-    const std::string cases[] = {GetStartupFolder(false), GetDesktopFolder(false) + "\\", GetProgramsFolder(false),
-                                 GetStartMenuFolder(true), GetDesktopFolder(true), windows + "\\system32", "C:\\"};
+    // Each kind is a case of the checks' own test; here the window's box.
+    const std::string cases[] = {GetStartupFolder(false), "C:\\"};
     for (const auto& g : cases) {
         errors.clear();
         TFSetup& f = OpenForRun();
@@ -412,30 +401,18 @@ TEST_F(WindowFixture, AMainWindowThatCannotBeCreatedGivesTheErrorBoxAndAFailureC
 }
 
 TEST_F(RunFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCreated) {
+    // Every kind of text is a case of the checks' own test; here the box and
+    // the state a refusal leaves the window in, for each field.
     struct Case {
         std::string text, why;
-        bool box; // refusals of a root come in a box as well
     };
     const Case installCases[] = {
-        {t / "Tempovar v6:beta", "Could not create " + t / "Tempovar v6:beta\\", false},
-        {t / "Tempovar:", "Could not create " + t / "Tempovar:\\", false},
-        {"\"" + t / "Tempovar v6:beta\"", "Could not create " + t / "Tempovar v6:beta\\", false},
-        {t / "Tempovar \\v6", "Could not create " + t / "Tempovar \\v6\\", false}, // Windows would drop the blank
-        {t / "a?b", "Could not create " + t / "a?b\\", false},
-        {t / "abc.", "Could not create " + t / "abc.\\", false}, // not abc, where Windows would take it
-        {"\\\\server", "Could not create \\\\server\\", false},
-        {"C:", "Will not install into the root of a drive: C:\\", false},
-        {"\\\\?\\C:", "Will not install into the root of a drive: C:\\", false},
-        {"\\\\server\\share\\", "Will not install into the root of a drive: \\\\server\\share\\", false},
+        {t / "Tempovar v6:beta", "Could not create " + t / "Tempovar v6:beta\\"},
+        {"C:", "Will not install into the root of a drive: C:\\"},
     };
     const Case groupCases[] = {
-        {t / "Menu v6:beta", "Could not create " + t / "Menu v6:beta\\", false},
-        {"\"" + t / "Menu:\"", "Could not create " + t / "Menu:\\", false},
-        {t / "Menu|x", "Could not create " + t / "Menu|x\\", false},
-        {"\\\\server", "Could not create \\\\server\\", false},
-        {"C:", "Will not use this folder as the program group: C:\\", true},
-        {"\\\\?\\C:", "Will not use this folder as the program group: C:\\", true},
-        {"\\\\server\\share\\", "Will not use this folder as the program group: \\\\server\\share\\", true},
+        {t / "Menu v6:beta", "Could not create " + t / "Menu v6:beta\\"},
+        {"C:", "Will not use this folder as the program group: C:\\"},
     };
     // Every refusal gets a box with what to do next (before, some were told
     // by the log alone: c.box false).
