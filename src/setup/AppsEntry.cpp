@@ -2,11 +2,11 @@
 
 #include "../engine/OrvString.h"
 #include "../engine/ScriptLines.h"
+#include "../plan/Product.h"
 #include "../platform/FileSystem.h"
 #include "../platform/LocalTime.h"
 #include "../platform/Registry.h"
 #include "../platform/TextFile.h"
-#include "../plan/Product.h"
 #include "ProductVersion.h"
 #include "Version.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "../engine/OrvString.h"
-#include "../platform/FileSystem.h"
 #include "../plan/Product.h"
+#include "../platform/FileSystem.h"
 
 FileClaims::FileClaims(const FileClaimArgs& args) : args_(args) {
     if (!args_.record.Found() || args_.record.OriginalStands()) return;

@@ -9,9 +9,9 @@
 
 #include "../engine/Installer.h"
 #include "../engine/Ownership.h"
+#include "../plan/Product.h"
 #include "../platform/RunningPrograms.h"
 #include "../platform/TextFile.h"
-#include "../plan/Product.h"
 #include "RunChecks.h"
 #include "RunChoices.h"
 

@@ -2,6 +2,7 @@
 
 #include "../engine/OrvFiles.h"
 #include "../engine/OrvString.h"
+#include "../plan/Product.h"
 #include "../ui/Accessible.h"
 #include "../ui/Application.h"
 #include "../platform/FileSystem.h"
@@ -10,10 +11,8 @@
 #include "CommandLine.h"
 #include "DefaultFolders.h"
 #include "FrontEnds.h"
-#include "../plan/Product.h"
 #include "ProductVersion.h"
 #include "ProgressView.h"
-#include "RequestedLog.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -492,7 +491,6 @@ std::string CompletionMessage(const RunResult& result, const std::string& logFil
     if (what.empty()) return "Install Complete\r" + review;
     return "Install finished with errors\r" + what + review;
 }
-
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "../engine/OrvString.h"
 #include "../engine/PayloadManifest.h"
 #include "../engine/SpaceNeeds.h"
+#include "../plan/Product.h"
 #include "../platform/PlatformError.h"
 #include "../plan/UpgradeUtils55.h"
 #include "../platform/Registry.h"
 #include "AppsEntry.h"
 #include "FileClaims.h"
-#include "../plan/Product.h"
 #include "ProductVersion.h"
 
 #include <algorithm>

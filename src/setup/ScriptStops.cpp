@@ -1,8 +1,8 @@
 #include "ScriptStops.h"
 
 #include "../engine/ScriptLines.h"
-#include "AppsEntry.h"
 #include "../plan/Product.h"
+#include "AppsEntry.h"
 
 #include <algorithm>
 
