@@ -238,14 +238,21 @@ bool TInstaller::CreateShortcut(const std::string& folder, const std::string& su
     const std::string targetPath = InstallPath + subFolder + target;
     // A shortcut of the same name that no install of ours made is another
     // program's: it stays as it is, and the uninstall leaves it alone.
+    std::string takenFrom;
     if (plat::FileExists(folder + linkName)) {
         const std::string current = plat::ReadShellLinkTarget(folder + linkName);
-        if (!OwnShortcut(folder + linkName, current)) {
+        if (!OwnShortcut(folder + linkName, current, takenFrom)) {
             Log("Keeping Shortcut: " + folder + linkName + " leads to " + (current.empty() ? "no file" : current));
             return false;
         }
     }
+    // Recorded here before the other install lets it go: a run stopped in
+    // between leaves it named by one record at least.
     Note({{RecordItem::Kind::Link, folder + linkName, targetPath}});
+    if (!takenFrom.empty()) {
+        TakeOverShortcut(*Record, folder + linkName, takenFrom, Own.script);
+        Log("Taking over Shortcut: " + folder + linkName + " from " + takenFrom);
+    }
     CreateLink(folder + linkName, targetPath, description, arguments, InstallPath + subFolder, 0, targetPath, 0);
     // A link the shell could not write leaves no file and no script line.
     if (!plat::FileExists(folder + linkName)) {
@@ -257,15 +264,10 @@ bool TInstaller::CreateShortcut(const std::string& folder, const std::string& su
     return true;
 }
 
-bool TInstaller::OwnShortcut(const std::string& link, const std::string& current) {
+bool TInstaller::OwnShortcut(const std::string& link, const std::string& current, std::string& takenFrom) {
+    takenFrom.clear();
     if (!Record) return !current.empty() && StartsWithNoCase(current, InstallPath); // nothing recorded: by its target
-    std::string takenFrom;
-    if (!MayReplaceShortcut(*Record, link, current, takenFrom)) return false;
-    if (!takenFrom.empty()) {
-        TakeOverShortcut(*Record, link, takenFrom, Own.script);
-        Log("Taking over Shortcut: " + link + " from " + takenFrom);
-    }
-    return true;
+    return MayReplaceShortcut(*Record, link, current, takenFrom);
 }
 
 void TInstaller::WriteUninstaller() {

@@ -108,8 +108,9 @@ private:
     // Saves the script whole, its temporary recorded first.
     void SaveOwnFile(const plat::StringList& lines, const std::string& path);
     // Whether an existing shortcut is ours to replace (the record decides,
-    // see MayReplaceShortcut); one of another install's is taken over.
-    bool OwnShortcut(const std::string& link, const std::string& current);
+    // see MayReplaceShortcut); takenFrom: the other install it is then
+    // taken over from, else empty.
+    bool OwnShortcut(const std::string& link, const std::string& current, std::string& takenFrom);
     // Records the line, or logs that the path was left out of the script.
     void AddScriptLine(const std::optional<std::string>& line, const std::string& path);
     bool CopyIn(const std::string& name, bool keepExisting);
