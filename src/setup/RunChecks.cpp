@@ -391,7 +391,7 @@ std::optional<std::string> RunChecks::FileHeldOpen(const PlannedPaths& planned) 
     for (const auto& f : planned.files) {
         if (!f.replaced) continue;
         const std::string path = inst + f.name;
-        if (const std::string parent = path.substr(0, path.find_last_of('\\') + 1); parent != folder) {
+        if (const std::string parent = plat::ExtractFolder(path); parent != folder) {
             folder = parent;
             folderThere = plat::FolderExists(folder);
         }
