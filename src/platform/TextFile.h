@@ -10,7 +10,6 @@ using StringList = std::vector<std::string>;
 
 enum class CodePage { Ansi, Console };
 
-
 // Saves the lines, each ended by CR LF, replacing any file. The text is
 // written to a temporary file beside it and renamed over it, so a failed save
 // leaves the previous file whole. With CodePage::Console the ANSI lines are
