@@ -163,7 +163,6 @@ CommandLineOptions ReadOptions(const std::vector<std::string>& args) {
             if (a == "--log") o.logFile = value;
             if (a == "--group") o.group = value;
         } else if (IsFlag(a)) {
-            if (IsHelpSwitch(a)) o.help = true;
             if (a == "--silent") silent = true;
             if (a == "--passive") passive = true;
             if (a == "--no-desktop") o.noDesktop = true;

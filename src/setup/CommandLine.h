@@ -42,7 +42,6 @@ struct CommandLineOptions {
     };
     std::vector<Step> steps;
     RunMode mode = RunMode::Window;
-    bool help = false;
     std::string logFile;                  // empty: no extra log
     bool noDesktop = false;
     bool noStartup = false;

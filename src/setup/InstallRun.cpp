@@ -712,16 +712,11 @@ void InstallRun::CompactRecord() {
 }
 
 std::optional<std::string> InstallRun::FolderOf(Place place) const {
+    if (!choices_.ShortcutsIn(place)) return std::nullopt;
     switch (place) {
-    case Place::Group:
-        if (choices_.doProgramGroup) return in_.ProgramGroup;
-        break;
-    case Place::Desktop:
-        if (choices_.doDesktop) return in_.DesktopPath;
-        break;
-    case Place::Startup:
-        if (choices_.startWithWindows) return StartupFolder();
-        break;
+    case Place::Group: return in_.ProgramGroup;
+    case Place::Desktop: return in_.DesktopPath;
+    case Place::Startup: return StartupFolder();
     }
     return std::nullopt;
 }
@@ -738,9 +733,10 @@ void InstallRun::InstallStage(Stage stage) {
         f.keptIfPresent ? in_.InstallFileKeep(f.name) : in_.InstallFile(f.name);
     }
     if (Stopped()) return;
-    for (const auto& s : kPlanShortcuts)
-        if (const auto folder = FolderOf(s.place); s.stage == stage && folder)
-            in_.CreateShortcut(*folder, "", s.link, s.target, Quoted(s.description));
+    for (const auto& s : kPlanShortcuts) {
+        if (s.stage != stage) continue;
+        if (const auto folder = FolderOf(s.place)) in_.CreateShortcut(*folder, "", s.link, s.target, Quoted(s.description));
+    }
 }
 
 bool InstallRun::InstallApplication() {

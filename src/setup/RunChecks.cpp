@@ -357,16 +357,11 @@ std::optional<std::string> RunChecks::PathOverLimit(const PlannedPaths& planned)
     for (const auto& f : planned.folders) folders.push_back(inst + f);
     if (choices_.doProgramGroup) folders.push_back(AddTrailingSlash(choices_.groupFolder));
     links = PlannedLinks([&](Place place) -> std::optional<std::string> {
+        if (!choices_.ShortcutsIn(place)) return std::nullopt;
         switch (place) {
-        case Place::Group:
-            if (choices_.doProgramGroup) return AddTrailingSlash(choices_.groupFolder);
-            break;
-        case Place::Desktop:
-            if (choices_.doDesktop) return AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
-            break;
-        case Place::Startup:
-            if (choices_.startWithWindows) return AddTrailingSlash(GetStartupFolder(choices_.allUsers));
-            break;
+        case Place::Group: return AddTrailingSlash(choices_.groupFolder);
+        case Place::Desktop: return AddTrailingSlash(GetDesktopFolder(choices_.allUsers));
+        case Place::Startup: return AddTrailingSlash(GetStartupFolder(choices_.allUsers));
         }
         return std::nullopt;
     });

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "../plan/Product.h"
+
 // What a run installs: the window's fields and boxes when Go is pressed, or
 // the command line's choices in a silent run.
 struct RunChoices {
@@ -17,6 +19,16 @@ struct RunChoices {
     bool allowDowngrade = false;    // go on over a newer version
     bool requireManifest = false;   // refuse installation files without their list of hashes
     std::vector<std::string> notes; // logged first: switches accepted that change nothing
+
+    // Whether the run makes shortcuts in that place: its box is checked.
+    bool ShortcutsIn(Place place) const {
+        switch (place) {
+        case Place::Group: return doProgramGroup;
+        case Place::Desktop: return doDesktop;
+        case Place::Startup: return startWithWindows;
+        }
+        return false;
+    }
 };
 
 // Exit codes of an unattended run, as Windows Installer gives them.
