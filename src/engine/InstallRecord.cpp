@@ -128,7 +128,7 @@ void InstallRecord::Read() {
     if (lines.empty() || (lines[0] != kHeader && lines[0] != kHeader1)) return; // another program's file of that name
     found_ = true;
     const bool v1 = lines[0] == kHeader1;
-    std::string writtenFor; // as read; "" in version 1
+    std::string writtenFor = v1 ? Version1Origin(lines) : std::string(); // as read
     std::vector<std::string> formerFolders; // folders the install was moved from
     // A path as written: relative to the folder written for, or absolute.
     // A link's target is where the shortcut on disk leads: never moved.
@@ -236,8 +236,16 @@ void InstallRecord::Read() {
     }
     // What no seal covers (a cut, lines added) is damage too.
     damaged_.insert(damaged_.end(), pending.begin(), pending.end());
+    auto copiedFrom = [&] {
+        if (writtenFor.empty() || plat::SamePlace(writtenFor, folder_)) return;
+        copiedFrom_ = writtenFor;
+        originalStands_ = InstallStands(writtenFor);
+        adopted_ = false;
+        if (!originalStands_) formerFolders.push_back(writtenFor);
+    };
     if (v1) {
         if (damage_.empty() && items_.empty()) damage_ = "it names nothing";
+        copiedFrom();
         return;
     }
     if (damage_.empty() && !sealedUpTo)
@@ -248,12 +256,7 @@ void InstallRecord::Read() {
         damage_ = "its last line was cut";
     whole_ = damage_.empty();
     crc_ = crc;
-    if (!writtenFor.empty() && !plat::SamePlace(writtenFor, folder_)) {
-        copiedFrom_ = writtenFor;
-        originalStands_ = InstallStands(writtenFor);
-        adopted_ = false;
-        if (!originalStands_) formerFolders.push_back(writtenFor);
-    }
+    copiedFrom();
     // The shortcuts of a moved install lead into the folder it was moved
     // from until a run makes them again: they are this install's while no
     // install stands there.
@@ -268,6 +271,24 @@ bool InstallRecord::InstallStands(const std::string& folder) const {
                                               [&](const RecordBounds::Shortcut& s) {
                                                   return plat::FileExists(AddTrailingSlash(folder) + s.target);
                                               });
+}
+
+std::string InstallRecord::Version1Origin(const std::vector<std::string>& lines) const {
+    std::string common; // the folder every file lies in
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].rfind("F\t", 0) != 0) continue;
+        const std::string p = plat::AnsiFromUtf8(lines[i].substr(2));
+        if (!RootLength(p) || !AreUsableNames(p.substr(RootLength(p)), DeviceNames::Allowed)) return {};
+        const std::string f = plat::ParentFolder(p);
+        if (common.empty()) common = f;
+        while (!common.empty() && !StartsWithNoCase(f, common)) common = plat::ParentFolder(common);
+        if (common.empty()) return {};
+    }
+    // This folder's own files; else the install they lie in, if one stands.
+    if (common.empty() || StartsWithNoCase(common, folder_) || plat::SamePlace(common, folder_)) return {};
+    for (std::string f = common; !f.empty() && !StartsWithNoCase(folder_, f); f = plat::ParentFolder(f))
+        if (InstallStands(f)) return f;
+    return {};
 }
 
 bool InstallRecord::LeadsInto(const RecordItem& link, const std::string& folder) const {

@@ -137,6 +137,10 @@ private:
     // Whether an install still stands in a folder a record names as its
     // origin: a record there, or a file setup's shortcuts lead to.
     bool InstallStands(const std::string& folder) const;
+    // The folder a record of version 1 (absolute paths, no "written for"
+    // line) was written for, when its files all lie in another folder where
+    // an install stands: it was copied from there. Empty otherwise.
+    std::string Version1Origin(const std::vector<std::string>& lines) const;
     // Whether the link's target is the file the bounds pair with its name,
     // in this folder or in the folder given.
     bool LeadsInto(const RecordItem& link, const std::string& folder) const;

@@ -91,19 +91,16 @@ std::vector<std::string> ShortcutsToRemove(const std::vector<RecordItem>& earlie
     return remove;
 }
 
-EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier, const std::vector<RecordItem>& all,
-                                    size_t madeFrom, const std::function<bool(const RecordItem&)>& closing,
+EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier,
+                                    const std::function<bool(const RecordItem&)>& namedNow,
                                     const std::function<bool(const std::string&)>& mayRemoveFolder,
                                     const std::function<void()>& onWait) {
-    std::vector<std::string> made;
-    for (size_t k = madeFrom; k < all.size(); ++k) made.push_back(RecordKey(all[k]));
-    std::sort(made.begin(), made.end());
     EarlierItems left;
     const std::vector<bool> last = LastOfEach(earlier);
     for (size_t n = 0; n < earlier.size(); ++n) {
         if (onWait && n % 256 == 255) onWait();
         const RecordItem& i = earlier[n];
-        if (!last[n] || Contains(made, RecordKey(i)) || closing(i)) continue;
+        if (!last[n] || i.kind == RecordItem::Kind::Choice || namedNow(i)) continue;
         switch (i.kind) {
         case RecordItem::Kind::Entry:
             left.entryRoots.push_back(i.path);

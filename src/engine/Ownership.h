@@ -51,13 +51,14 @@ struct EarlierItems {
     std::vector<std::string> folders; // deepest first
     std::vector<std::string> entryRoots; // "HKCU", "HKLM"
 };
-// What earlier runs made that still exists and this run did not make again
-// (the record's items from madeFrom on are this run's): the uninstaller
-// names them too. closing: what the script's closing lines remove anyway;
+// What earlier runs made that still exists and that this run's script does
+// not remove itself (namedNow: its own lines name the item, or its closing
+// lines remove it): the uninstaller names them too. What this run recorded
+// but never reached (a cancel, a failure) stays the earlier run's to remove.
 // mayRemoveFolder: whether a folder may be removed at all; onWait: called
 // every few hundred items.
-EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier, const std::vector<RecordItem>& all,
-                                    size_t madeFrom, const std::function<bool(const RecordItem&)>& closing,
+EarlierItems ItemsLeftByEarlierRuns(const std::vector<RecordItem>& earlier,
+                                    const std::function<bool(const RecordItem&)>& namedNow,
                                     const std::function<bool(const std::string&)>& mayRemoveFolder,
                                     const std::function<void()>& onWait);
 

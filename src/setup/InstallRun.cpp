@@ -120,42 +120,80 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
     }
 }
 
-EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlier, size_t madeFrom) const {
+EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlier) const {
     const TInstaller& in = in_;
-    // Removed on the script's last line, or by the uninstaller's own lines.
+    // Removed by the lines the uninstaller's own part adds last: the group
+    // with its uninstall shortcut, and the last line.
+    auto among = [&](const std::vector<std::string>& folders, const std::string& path) {
+        return std::any_of(folders.begin(), folders.end(), [&](const std::string& p) { return SamePath(p, path); });
+    };
     auto closing = [&](const RecordItem& i) {
         return SamePath(i.path, in.InstallPath) || SamePath(i.path, in.InstallPath + kScriptName) ||
-               (HasText(in.ProgramGroup) && SamePath(i.path, in.ProgramGroup + kUninstallShortcut.link)) ||
-               SamePath(i.path, record_->FilePath()) ||
-               std::any_of(in.InstallPathParents.begin(), in.InstallPathParents.end(),
-                           [&](const std::string& p) { return SamePath(p, i.path); });
+               (HasText(in.ProgramGroup) &&
+                (SamePath(i.path, in.ProgramGroup + kUninstallShortcut.link) || SamePath(i.path, in.ProgramGroup) ||
+                 among(in.ProgramGroupParents, i.path))) ||
+               SamePath(i.path, record_->FilePath()) || among(in.InstallPathParents, i.path);
+    };
+    // What the script names by now: recorded by this run is not enough, a
+    // run cancelled or failed part-way never wrote the lines of what it had
+    // not reached yet.
+    std::vector<std::string> named;
+    named.reserve(in.UninstallLines.size() + in.LeftOut.size());
+    for (const auto& line : in.UninstallLines) named.push_back(Lower(line));
+    for (const auto& path : in.LeftOut) named.push_back(Lower(path));
+    std::sort(named.begin(), named.end());
+    auto names = [&](const std::optional<std::string>& line) {
+        return line && std::binary_search(named.begin(), named.end(), Lower(*line));
+    };
+    auto namedNow = [&](const RecordItem& i) {
+        if (closing(i) || std::binary_search(named.begin(), named.end(), Lower(i.path))) return true;
+        switch (i.kind) {
+        case RecordItem::Kind::Folder: return names(UninstallRmdirLine(AddTrailingSlash(i.path)));
+        case RecordItem::Kind::Entry: return names(RemoveAppsEntryLine(i.path == "HKLM", in.InstallPath));
+        default: return names(UninstallDelLine(i.path));
+        }
     };
     const std::vector<std::string>& known = Known();
     return ItemsLeftByEarlierRuns(
-        earlier, record_->Items(), madeFrom, closing, [&](const std::string& f) { return !IsKnownFolder(f, known); },
-        [this] { Waiting(); });
+        earlier, namedNow, [&](const std::string& f) { return !IsKnownFolder(f, known); }, [this] { Waiting(); });
 }
 
-void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom) {
+void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier) {
     TInstaller& in = in_;
-    const EarlierItems left = LeftByEarlierRuns(earlier, madeFrom);
-    // Before this run's lines (after the script's opening and its question):
-    // the files and shortcuts, then the folders, deepest first, which this
-    // run did not make again and so holds nothing in; emptied here, they are
-    // gone before this run's lines remove the folders around them.
-    plat::StringList lines;
+    const EarlierItems left = LeftByEarlierRuns(earlier);
+    // The files and shortcuts before this run's lines (after the script's
+    // opening and its question).
+    plat::StringList files;
     for (const auto& f : left.files)
-        if (const auto line = UninstallDelLine(f)) lines.push_back(*line);
-    for (const auto& f : left.folders)
-        if (const auto line = UninstallRmdirLine(f)) {
-            lines.push_back(*line);
-        } else {
-            in.Log("Left out of " + std::string(kScriptName) + " (cannot be written safely): " + f);
-            in.LeftOut.push_back(f);
-        }
+        if (const auto line = UninstallDelLine(f)) files.push_back(*line);
     in.UninstallLines.insert(in.UninstallLines.begin() + static_cast<std::ptrdiff_t>(
                                                              std::min(scriptHead_, in.UninstallLines.size())),
-                             lines.begin(), lines.end());
+                             files.begin(), files.end());
+    // Each folder, deepest first, after everything this run's lines remove
+    // (a run that stopped part-way may have put files in it, a move into
+    // data\, say) and before this run's line for a folder around it; none:
+    // after all lines so far, before the closing ones.
+    std::vector<std::pair<std::string, size_t>> rmdirs; // lower-case line, where
+    for (size_t k = 0; k < in.UninstallLines.size(); ++k)
+        if (in.UninstallLines[k].rfind("rmdir ", 0) == 0) rmdirs.emplace_back(Lower(in.UninstallLines[k]), k);
+    for (const auto& f : left.folders) {
+        const auto line = UninstallRmdirLine(f);
+        if (!line) {
+            in.Log("Left out of " + std::string(kScriptName) + " (cannot be written safely): " + f);
+            in.LeftOut.push_back(f);
+            continue;
+        }
+        size_t at = in.UninstallLines.size();
+        for (std::string p = plat::ParentFolder(f); !p.empty(); p = plat::ParentFolder(p)) {
+            const auto around = UninstallRmdirLine(p);
+            if (!around) continue;
+            for (const auto& [text, k] : rmdirs)
+                if (k < at && text == Lower(*around)) at = k;
+        }
+        in.UninstallLines.insert(in.UninstallLines.begin() + static_cast<std::ptrdiff_t>(at), *line);
+        for (auto& r : rmdirs)
+            if (r.second >= at) ++r.second;
+    }
     for (const auto& r : left.entryRoots) in.AddUninstallLine(RemoveAppsEntryLine(r == "HKLM", in.InstallPath));
 }
 
@@ -176,7 +214,7 @@ void InstallRun::WriteFirstUninstaller(const PlannedPaths& planned, const std::v
             in.ShortcutErrors.resize(shortcutErrors);
         }
     } restore{in, own, leftOut, shortcutErrors};
-    const EarlierItems left = LeftByEarlierRuns(earlier, record_->Items().size());
+    const EarlierItems left = LeftByEarlierRuns(earlier);
     auto del = [&](const std::string& path) {
         if (const auto line = UninstallDelLine(path)) in.UninstallLines.push_back(*line);
     };
@@ -241,10 +279,32 @@ std::vector<RecordItem> InstallRun::ProveFromDisk(const std::vector<std::string>
             // a system without that start menu
         }
     }
+    const std::vector<std::string> defaults = groups;
     if (choices_.doProgramGroup && !choices_.groupFolder.empty()) groups.push_back(AddTrailingSlash(choices_.groupFolder));
     for (const auto& i : record_->Items())
         if (i.kind == RecordItem::Kind::Link) groups.push_back(plat::ParentFolder(i.path));
     std::vector<RecordItem> proven = ProvenItems(*record_, groups, plannedFiles);
+    // A default group that holds this install's shortcuts was made by an
+    // install, and so were the folders above it that the default's name
+    // adds below the start menu's own (Orvanne\), where they hold nothing
+    // but the way to it.
+    for (const auto& g : defaults) {
+        if (!RecordsFolder(proven, g)) continue;
+        std::string child = AddTrailingSlash(g);
+        for (std::string p = plat::ParentFolder(child); !p.empty() && !IsKnownFolder(p, Known());
+             p = plat::ParentFolder(p)) {
+            size_t entries = 0;
+            bool onlyChild = true;
+            for (const auto& e : plat::EnumerateFolder(p + "*")) {
+                if (e.name == "." || e.name == "..") continue;
+                ++entries;
+                onlyChild = onlyChild && SamePath(p + e.name + "\\", child);
+            }
+            if (entries != 1 || !onlyChild) break;
+            proven.push_back({RecordItem::Kind::Folder, p, ""});
+            child = p;
+        }
+    }
     // The entry that describes this folder, and the scope it shows.
     bool allUsers = false;
     for (bool machine : {false, true})
@@ -456,7 +516,6 @@ RunResult InstallRun::Run() {
     // Take over from earlier runs: what they made, as they left it.
     RebuildDamagedRecord(plan.paths);
     const std::vector<RecordItem> earlier = record_->Items();
-    const size_t madeFrom = earlier.size();
     // From here on everything made is recorded first.
     in.Record = record_.get();
     OnExit recording([&in] { in.Record = nullptr; });
@@ -500,7 +559,7 @@ RunResult InstallRun::Run() {
                ", of which this folder is a copy");
         writeEntry = false;
     }
-    WriteUninstallerAndEntry(plan.paths, earlier, madeFrom, writeEntry, result);
+    WriteUninstallerAndEntry(plan.paths, earlier, writeEntry, result);
     StartClosedAgain();
     AddLog(kSeparator);
     AddLog(!failure.empty() ? "Install Terminated!" : cancelled ? "Install Cancelled" : "Finished Install");
@@ -672,7 +731,7 @@ std::string InstallRun::TakeOverAndInstall(const PlannedPaths& planned, const st
 }
 
 void InstallRun::WriteUninstallerAndEntry(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
-                                          size_t madeFrom, bool writeEntry, RunResult& result) {
+                                          bool writeEntry, RunResult& result) {
     TInstaller& in = in_;
     AddLog(kSeparator);
     AddLog("Creating Un-Installer");
@@ -684,7 +743,7 @@ void InstallRun::WriteUninstallerAndEntry(const PlannedPaths& planned, const std
     }
     // What earlier runs made and this one did not make again: the uninstall
     // removes everything every run made, also after a cancel.
-    AddEarlierScriptLines(earlier, madeFrom);
+    AddEarlierScriptLines(earlier);
     AddHeldProgramChecks(in.UninstallLines, in.InstallPath);
     in.WriteUninstaller();
     if (writeEntry) {

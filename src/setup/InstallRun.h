@@ -91,7 +91,7 @@ private:
     std::string TakeOverAndInstall(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
                                    class StagingFolder& staging);
     void WriteUninstallerAndEntry(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,
-                                  size_t madeFrom, bool writeEntry, RunResult& result);
+                                  bool writeEntry, RunResult& result);
     void CompactRecord();
     // The result of a run that reached its end: what this run could not do.
     RunResult Outcome(RunResult result, bool cancelled) const;
@@ -107,10 +107,10 @@ private:
     // Shortcuts earlier runs made and this one does not, with the folders
     // they leave empty.
     void RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier);
-    // Script lines for what earlier runs made that still exists and this
-    // run did not make (the record's items from madeFrom on).
-    void AddEarlierScriptLines(const std::vector<RecordItem>& earlier, size_t madeFrom);
-    EarlierItems LeftByEarlierRuns(const std::vector<RecordItem>& earlier, size_t madeFrom) const;
+    // Script lines for what earlier runs made that still exists and the
+    // script as it stands does not remove.
+    void AddEarlierScriptLines(const std::vector<RecordItem>& earlier);
+    EarlierItems LeftByEarlierRuns(const std::vector<RecordItem>& earlier) const;
     // uninstall.bat as it must be should the run stop anywhere: what earlier
     // runs made, and all this run may make.
     void WriteFirstUninstaller(const PlannedPaths& planned, const std::vector<RecordItem>& earlier,

@@ -156,6 +156,8 @@ for how in cut bom utf16; do
     [ "$RC" = 0 ] || fail "$how: uninstall: exit $RC"
     [ -z "$(left_in "$A_U")" ] || fail "$how: the uninstall left: $(left_in "$A_U")"
     [ -z "$(links_left)" ] || fail "$how: shortcuts after the uninstall: $(links_left)"
+    # Also where the rebuilt record had only the disk to go by.
+    [ ! -e "$USER_PROGRAMS_U/Orvanne" ] || fail "$how: the group's parent folder stays after the uninstall"
 done
 # (e) Another program's folder with an install.rec that proves nothing: a
 # header alone, or a whole record copied from an install that stands. The

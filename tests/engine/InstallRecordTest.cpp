@@ -342,6 +342,35 @@ TEST(InstallRecord, ACopysRecordSpeaksOfTheCopyAndLeavesTheOriginalItsShortcuts)
     EXPECT_NE(std::string::npos, ReadText(after.FilePath()).find("W\t" + b + "\r\n"));
 }
 
+// The first format wrote absolute paths and no "written for" line: a copy of
+// such an install is known by its files all lying in the one that stands.
+TEST(InstallRecord, ACopyOfAnInstallOfTheFirstFormatLeavesTheOriginalItsShortcuts) {
+    TestFolder t;
+    const std::string a = t / "recA\\", b = t / "recB\\", desktop = t / "Desktop\\";
+    plat::CreateFolderChain(a);
+    plat::CreateFolderChain(b);
+    const std::string v1 = "Tempovar setup record 1\r\nF\t" + a + "tempovar.exe\r\nD\t" + a + "data\\\r\nF\t" + a +
+                           "data\\clocks.tvd\r\nL\t" + desktop + "Tempovar.lnk\t" + a + "tempovar.exe\r\n";
+    WriteText(a + InstallRecord::kFileName, v1);
+    WriteText(b + InstallRecord::kFileName, v1);
+
+    const InstallRecord copy(b, Bounds(desktop));
+    EXPECT_EQ(a, copy.CopiedFrom());
+    EXPECT_TRUE(copy.OriginalStands());
+    EXPECT_EQ(Describe({{Kind::File, b + "tempovar.exe", ""},
+                        {Kind::Folder, b + "data\\", ""},
+                        {Kind::File, b + "data\\clocks.tvd", ""}}),
+              Describe(copy.Items()));
+    // In its own folder it is the install's, as it always was.
+    const InstallRecord original(a, Bounds(desktop));
+    EXPECT_EQ("", original.CopiedFrom());
+    EXPECT_EQ(4u, original.Items().size());
+    // Files in two places that hold no install: nothing is inferred.
+    WriteText(b + InstallRecord::kFileName, "Tempovar setup record 1\r\nF\t" + t / "x\\one.txt" + "\r\nF\t" +
+                                                t / "y\\two.txt" + "\r\n");
+    EXPECT_EQ("", InstallRecord(b, Bounds(desktop)).CopiedFrom());
+}
+
 TEST(InstallRecord, DamageIsFoundAndWhatWasSealedBeforeItIsRead) {
     TestFolder t;
     const std::string inst = t.path();

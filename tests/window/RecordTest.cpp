@@ -115,6 +115,41 @@ TEST_F(RunFixture, ACancelledReRunLeavesAnUninstallerForEverythingEveryRunMade) 
     EXPECT_FALSE(PathExists(group));
 }
 
+// Cancelled inside map\: the run had recorded all of map\ (and data\ comes
+// later), but named in its script only what it copied before the Yes. What
+// the first run made there is still the uninstall's to remove.
+TEST_F(RunFixture, ARunCancelledInTheDataStageLeavesAnUninstallerForWhatTheFirstRunMadeThere) {
+    AddPayloadFiles("map\\tile%04d.map", 1500);
+    AddPayloadFiles("data\\record%04d.dat", 20);
+    OpenForRun().sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    TFSetup& f = OpenForRun();
+    f.confirmCancel = [&] {
+        if (f.Installer().Progress.files > 200) return true;
+        PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+        return false;
+    };
+    PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(ExitCode::UserExit, f.ExitCode());
+    const StringList msgs = LogMessages();
+    ASSERT_EQ(msgs.end(), std::find(msgs.begin(), msgs.end(), "Copying Path data\\")) << "stopped within map\\";
+    const StringList script = plat::LoadLinesFromFile(inst + "uninstall.bat");
+    StringList sorted = script;
+    std::sort(sorted.begin(), sorted.end());
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.end(), twice) << "no line twice: " << *twice;
+    for (const char* name : {"map\\tile1499.map", "data\\record0019.dat"})
+        EXPECT_TRUE(Has(script, Del(inst + name))) << name;
+    EXPECT_TRUE(Has(script, Rmdir(inst + "data\\")));
+
+    RunAndWait("cmd.exe /c uninstall.bat", inst);
+    std::vector<TreeEntry> left;
+    ListTree(inst, left);
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left[0].relativePath;
+}
+
 TEST_F(RunFixture, ShortcutsNoRecordListsAreAnotherProgramsWhereverTheyLead) {
     plat::CreateFolderChain(group);
     plat::CreateFolderChain(inst + "tools");
