@@ -438,9 +438,16 @@ void InstallRecord::Add(const std::vector<RecordItem>& items) {
 void InstallRecord::AppendSealed(const std::vector<std::string>& lines) {
     std::string text;
     unsigned long crc = crc_;
+    // A seal every few hundred items here too: damage costs only its block.
+    size_t count = 0;
     for (const auto& l : lines) {
         text += l + "\r\n";
         crc = Crc32(l + "\n", crc);
+        if (++count % kItemsPerSeal == 0 && count < lines.size()) {
+            const std::string seal = "S\t" + Hex(crc);
+            text += seal + "\r\n";
+            crc = Crc32(seal + "\n", crc);
+        }
     }
     const std::string seal = "S\t" + Hex(crc);
     try {

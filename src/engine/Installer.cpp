@@ -152,7 +152,13 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
             if (!beside[k].empty()) made.push_back({RecordItem::Kind::File, beside[k], ""});
         }
     }
-    Note(made);
+    // In parts, the window answering between them: a large tree's items
+    // take a while to write.
+    for (size_t from = 0; from < made.size(); from += kNotedAtOnce) {
+        Note({made.begin() + static_cast<std::ptrdiff_t>(from),
+              made.begin() + static_cast<std::ptrdiff_t>(std::min(made.size(), from + kNotedAtOnce))});
+        if (OnWait) OnWait();
+    }
     plat::CreateFolderChain(InstallPath + subFolder);
     Log("Copying Path " + subFolder);
     if (!inPayload) {
@@ -178,10 +184,12 @@ bool TInstaller::InstallFolder(const std::string& subFolder, bool overwrite) {
         return std::binary_search(existing.begin(), existing.end(), rel, lessNoCase);
     };
     std::vector<CopyPool::Job> jobs;
+    size_t foldersMade = 0;
     for (size_t k = 0; k < tree.size(); ++k) {
         const TreeEntry& e = tree[k];
         if (e.isFolder) {
             plat::CreateFolderChain(InstallPath + subFolder + e.relativePath);
+            if (OnWait && ++foldersMade % 64 == 0) OnWait();
         } else {
             CopyPool::Job job{SourcePath + subFolder + e.relativePath, InstallPath + subFolder + e.relativePath,
                               !overwrite};

@@ -56,6 +56,8 @@ public:
     // and at once when input arrives for its windows, so a window can answer
     // the messages sent to it and take the user's input without delay.
     std::function<void()> OnWait;
+    // Items a folder's copy records in one go before OnWait is called.
+    static constexpr size_t kNotedAtOnce = 2048;
     // A folder of the install's volume where copies are made before they are
     // renamed into place; empty: beside each target.
     std::string Staging;

@@ -17,20 +17,22 @@ void ListFiles(const std::string& folder, const std::string& mask, plat::StringL
     }
 }
 
-static void ListTreeAt(const std::string& root, const std::string& rel, std::vector<TreeEntry>& entries) {
+static void ListTreeAt(const std::string& root, const std::string& rel, std::vector<TreeEntry>& entries,
+                       const std::function<void()>& afterEachFolder) {
     for (const auto& e : plat::EnumerateFolder(root + rel + "*.*")) {
         if (e.name.empty() || e.name[0] == '.') continue;
         if (!e.IsFolder()) {
             entries.push_back({rel + e.name, false, e.size});
         } else {
             entries.push_back({rel + e.name + "\\", true});
-            ListTreeAt(root, rel + e.name + "\\", entries);
+            ListTreeAt(root, rel + e.name + "\\", entries, afterEachFolder);
         }
     }
+    if (afterEachFolder) afterEachFolder();
 }
 
-void ListTree(const std::string& folder, std::vector<TreeEntry>& entries) {
-    ListTreeAt(AddTrailingSlash(folder), "", entries);
+void ListTree(const std::string& folder, std::vector<TreeEntry>& entries, const std::function<void()>& afterEachFolder) {
+    ListTreeAt(AddTrailingSlash(folder), "", entries, afterEachFolder);
 }
 
 const std::vector<TreeEntry>* ListedTrees::Find(const std::string& folder) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,8 @@ struct TreeEntry {
 };
 // The tree under Folder in the same order ListFiles visits it, a folder
 // listed before its content. Dot-named entries are skipped.
-void ListTree(const std::string& folder, std::vector<TreeEntry>& entries);
+void ListTree(const std::string& folder, std::vector<TreeEntry>& entries,
+              const std::function<void()>& afterEachFolder = nullptr);
 // Trees as ListTree gave them, by the folder listed (its text as given).
 struct ListedTrees {
     std::vector<std::pair<std::string, std::vector<TreeEntry>>> trees;

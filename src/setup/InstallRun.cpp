@@ -121,6 +121,7 @@ void InstallRun::RemoveEarlierShortcuts(const std::vector<RecordItem>& earlier) 
 }
 
 EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlier) const {
+    if (earlier.empty()) return {};
     const TInstaller& in = in_;
     // Removed by the lines the uninstaller's own part adds last: the group
     // with its uninstall shortcut, and the last line.
@@ -139,7 +140,10 @@ EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlie
     // not reached yet.
     std::vector<std::string> named;
     named.reserve(in.UninstallLines.size() + in.LeftOut.size());
-    for (const auto& line : in.UninstallLines) named.push_back(Lower(line));
+    for (const auto& line : in.UninstallLines) {
+        named.push_back(Lower(line));
+        if (named.size() % 4096 == 0) Waiting();
+    }
     for (const auto& path : in.LeftOut) named.push_back(Lower(path));
     std::sort(named.begin(), named.end());
     auto names = [&](const std::optional<std::string>& line) {

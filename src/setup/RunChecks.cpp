@@ -338,7 +338,7 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
         const bool replaced = !kept;
         p.folders.push_back(sub);
         std::vector<TreeEntry> tree;
-        ListTree(sourcePath + sub, tree);
+        ListTree(sourcePath + sub, tree, onWait);
         for (const auto& e : tree) {
             if (e.isFolder)
                 p.folders.push_back(sub + e.relativePath);
@@ -346,7 +346,6 @@ PlannedPaths ListPlannedPaths(const std::string& sourcePath, const std::function
                 p.files.push_back({sub + e.relativePath, replaced, true, e.size});
         }
         p.payloadTrees.trees.emplace_back(sourcePath + sub, std::move(tree));
-        if (onWait) onWait();
     }
     return p;
 }

@@ -9,6 +9,7 @@
 // and keeps the longest wait; the log view's own figures come from the
 // window. After the run, the window's loop completes the view of the long
 // log; the probe goes on, and the view must then hold exactly install.log.
+// Then the same for a large product of 40,000 files, through Go alone.
 // Prints the figures with their median and spread, and fails when a median
 // misses its target.
 #include <windows.h>
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
     printf("payload: %d more files in data\\, %d more in map\\, flat and in folders of 50, each with its %s; "
            "%d rounds; copy threads: %u\n",
            dataFiles, mapFiles, kManifestName, rounds, CopyPool::DefaultThreads());
-    std::vector<double> ratios, twoThreads, waits, gaps, shares, fills, fillWaits, careful, treePlain;
+    std::vector<double> ratios, twoThreads, waits, gaps, shares, fills, fillWaits, careful, treePlain, treeFills;
     bool hung = false;
     auto keep = [&](const RunFigures& run) {
         waits.push_back(run.longestWait);
@@ -255,10 +256,35 @@ int main(int argc, char** argv) {
                treeRun.longestWait, 100 * treeRun.viewShare);
         fflush(stdout);
         careful.push_back(treeRun.seconds / safe);
+        treeFills.push_back(treeRun.fillSeconds);
         treePlain.push_back(treeRun.seconds / plain);
         keep(treeRun);
         for (const char* d : {"careful", "plain", "treerun"}) RemoveTree(t / (d + n));
     }
+    // A large product: 40,000 files in folders of 50, through Go only. The
+    // window must answer as quickly, and the view of its log fill after the
+    // run in time that grows with its lines.
+    const int largeFiles = 40000;
+    const std::string large = t / "large\\";
+    MakePayload(large, largeFiles - 1000, 1000, true);
+    std::vector<double> largeWaits, largeFills, largeFillWaits;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string n = std::to_string(round);
+        const RunFigures run = Run(large, t / ("largerun" + n + "\\"), t / ("largegroup" + n + "\\"));
+        printf("round %d, %d files in folders of 50: run through Go %.2f s, longest wait of a sent message %.3f s; "
+               "view %.1f %% of the run; view completed %.2f s after the run, longest wait meanwhile %.3f s\n",
+               round + 1, largeFiles, run.seconds, run.longestWait, 100 * run.viewShare, run.fillSeconds, run.fillWait);
+        fflush(stdout);
+        largeWaits.push_back(run.longestWait);
+        largeFills.push_back(run.fillSeconds);
+        largeFillWaits.push_back(run.fillWait);
+        hung = hung || run.everHung;
+        RemoveTree(t / ("largerun" + n));
+    }
+    std::vector<double> fillGrowth;
+    if (!treeFills.empty() && !largeFills.empty() && Summarize(treeFills).median > 0)
+        fillGrowth.push_back(Summarize(largeFills).median / Summarize(treeFills).median);
+
     bool ok = true;
     auto report = [&](const char* what, const std::vector<double>& v, double target, const char* unit, double scale) {
         Summary s = Summarize(v);
@@ -283,6 +309,11 @@ int main(int argc, char** argv) {
     // idle. No target for the time; the window must keep answering.
     show("view completed after the run in:", fills, " s");
     report("longest wait of a sent message meanwhile:", fillWaits, 0.25, " s", 1);
+    report("40,000 files: longest wait of a sent message:", largeWaits, 0.25, " s", 1);
+    show("40,000 files: view completed after the run in:", largeFills, " s");
+    report("40,000 files: longest wait meanwhile:", largeFillWaits, 0.25, " s", 1);
+    // 3.6 times the lines of the tree above: about 4 times its time at most.
+    report("40,000 files: view's fill / the tree's:", fillGrowth, 4.0, "", 1);
     printf("IsHungAppWindow during the runs: %s\n", hung ? "TRUE at some moment" : "never");
     return ok && !hung ? 0 : 1;
 }

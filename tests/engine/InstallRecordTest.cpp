@@ -101,42 +101,50 @@ TEST(InstallRecord, DamageCostsOnlyTheBlockItTouches) {
         snprintf(name, sizeof name, "map\\f%04d.map", k);
         items.push_back({Kind::File, t / name, ""});
     }
-    {
-        InstallRecord r(t.path());
-        r.Add(items);
-        r.Rebuild({}); // written whole: a seal after every 256 items
-    }
-    const std::string whole = ReadText(t / InstallRecord::kFileName);
-    struct Case {
-        const char* what;
-        std::string from, to;
-        size_t kept, damaged;
-        const char* changed; // the item as damaged, among the damaged ones
-    };
-    // The first seal: "S\t" after the 256th item.
-    const size_t seal = whole.find("\r\nS\t", whole.find("f0255.map")) + 4;
-    const Case cases[] = {
-        {"a changed byte in the second block", "f0300.map", "g0300.map", 600 - 256, 256, "g0300.map"},
-        {"a line of the second block that cannot be read", "F\t.\\map\\f0300.map", "?\t.\\map\\f0300.map", 600 - 256,
-         255, nullptr},
-        {"the first seal changed: its block, and the next checked from it", whole.substr(seal, 8),
-         std::string(8, '0'), 600 - 512, 512, nullptr},
-    };
-    for (const Case& c : cases) {
-        std::string text = whole;
-        const size_t at = text.find(c.from);
-        ASSERT_NE(std::string::npos, at) << c.what;
-        text.replace(at, c.from.size(), c.to);
-        WriteText(t / InstallRecord::kFileName, text);
-        const InstallRecord r(t.path());
-        EXPECT_FALSE(r.Damage().empty()) << c.what;
-        EXPECT_EQ(c.kept, r.Items().size()) << c.what << ": " << r.Damage();
-        EXPECT_EQ(c.damaged, r.Damaged().size()) << c.what;
-        EXPECT_TRUE(r.Find(Kind::File, t / "map\\f0599.map")) << c.what << ": the last block holds";
-        if (c.changed) {
-            EXPECT_TRUE(std::any_of(r.Damaged().begin(), r.Damaged().end(),
-                                    [&](const RecordItem& i) { return i.path == t / (std::string("map\\") + c.changed); }))
-                << c.what;
+    // Written whole, and appended to a record that is whole: a seal after
+    // every 256 items either way.
+    for (const bool appended : {false, true}) {
+        DeleteFileA((t / InstallRecord::kFileName).c_str());
+        {
+            InstallRecord r(t.path());
+            if (appended) r.Add({Kind::File, t / "first.txt", ""});
+            r.Add(items);
+            if (!appended) r.Rebuild({});
+        }
+        const size_t first = appended ? 1 : 0;
+        const std::string whole = ReadText(t / InstallRecord::kFileName);
+        struct Case {
+            const char* what;
+            std::string from, to;
+            size_t kept, damaged;
+            const char* changed; // the item as damaged, among the damaged ones
+        };
+        // The first seal of the 600: "S\t" after their 256th.
+        const size_t seal = whole.find("\r\nS\t", whole.find("f0255.map")) + 4;
+        const Case cases[] = {
+            {"a changed byte in the second block", "f0300.map", "g0300.map", 600 - 256, 256, "g0300.map"},
+            {"a line of the second block that cannot be read", "F\t.\\map\\f0300.map", "?\t.\\map\\f0300.map",
+             600 - 256, 255, nullptr},
+            {"the first seal changed: its block, and the next checked from it", whole.substr(seal, 8),
+             std::string(8, '0'), 600 - 512, 512, nullptr},
+        };
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (appended ? ", appended" : ", written whole");
+            std::string text = whole;
+            const size_t at = text.find(c.from);
+            ASSERT_NE(std::string::npos, at) << what;
+            text.replace(at, c.from.size(), c.to);
+            WriteText(t / InstallRecord::kFileName, text);
+            const InstallRecord r(t.path());
+            EXPECT_FALSE(r.Damage().empty()) << what;
+            EXPECT_EQ(c.kept + first, r.Items().size()) << what << ": " << r.Damage();
+            EXPECT_EQ(c.damaged, r.Damaged().size()) << what;
+            EXPECT_TRUE(r.Find(Kind::File, t / "map\\f0599.map")) << what << ": the last block holds";
+            if (c.changed) {
+                EXPECT_TRUE(std::any_of(r.Damaged().begin(), r.Damaged().end(), [&](const RecordItem& i) {
+                    return i.path == t / (std::string("map\\") + c.changed);
+                })) << what;
+            }
         }
     }
 }
