@@ -305,10 +305,19 @@ void TFSetup::WatchForCancel(bool inputWaiting) {
                 DispatchMessageA(&m); // the menu; what is chosen in it is posted, and filtered below
         } else if (mouse) {
             if (m.message == WM_LBUTTONUP && m.hwnd == sbCancel.hwnd()) RequestCancel();
+            // The wheel over the log scrolls it back, wherever the focus is.
+            POINT at{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+            RECT log{};
+            GetWindowRect(mLog.hwnd(), &log);
+            if (m.message == WM_MOUSEWHEEL && PtInRect(&log, at))
+                SendMessageA(mLog.hwnd(), WM_MOUSEWHEEL, m.wParam, m.lParam);
         } else if (frameMouse) {
             // The close box tracks the click itself, then sends WM_CLOSE;
-            // the caption moves the window (the copies go on meanwhile).
-            if (m.message == WM_NCLBUTTONDOWN && (m.wParam == HTCLOSE || m.wParam == HTCAPTION)) DispatchMessageA(&m);
+            // the caption moves the window (the copies go on meanwhile);
+            // the log's scroll bar scrolls it back.
+            if (m.message == WM_NCLBUTTONDOWN && (m.wParam == HTCLOSE || m.wParam == HTCAPTION ||
+                                                  (m.wParam == HTVSCROLL && m.hwnd == mLog.hwnd())))
+                DispatchMessageA(&m);
         } else if (m.message == WM_SYSCOMMAND && !RunAllows(m.wParam & 0xFFF0)) {
             // No sizing or menus while the run holds the window.
         } else {
@@ -394,8 +403,12 @@ void TFSetup::FlushLog() {
     // Whole lines: one more than the view has room for fills it however they wrap.
     const size_t room = static_cast<size_t>(mLog.VisibleLines()) + 1;
     if (lines && lines->size() > room) {
-        viewTailFrom_ = lines->size() - room;
-        mLog.ReplaceAll(JoinLines(lines->begin() + viewTailFrom_, lines->end()));
+        // The failures that left the last lines go below those kept above
+        // them; the last lines are replaced whole.
+        const RunLogView::Update u = runView_.Next(*lines, room);
+        if (!u.failures.empty()) failuresEnd_ = mLog.InsertAt(failuresEnd_, u.failures);
+        viewTailFrom_ = u.tailFrom;
+        mLog.ReplaceFrom(failuresEnd_, JoinLines(lines->begin() + viewTailFrom_, lines->end()));
     } else {
         mLog.Append(pending);
     }
@@ -410,6 +423,10 @@ void TFSetup::ShowWholeLog(const InstallRun& run) {
     const auto& lines = run.Lines();
     const size_t earlier = std::min(viewTailFrom_, lines.size());
     viewTailFrom_ = 0;
+    // The failures kept above the last lines go: the earlier lines hold them.
+    if (failuresEnd_) mLog.ReplaceAll(JoinLines(lines.begin() + earlier, lines.end()));
+    failuresEnd_ = 0;
+    runView_.Reset();
     if (earlier == 0) return; // the view holds every line
     if (earlier <= kFillAtOnce) {
         mLog.ReplaceAll(JoinLines(lines.begin(), lines.end()));
@@ -520,6 +537,8 @@ void TFSetup::sbGoClick() {
     mLog.Clear();
     batcher_.Reset();
     viewTailFrom_ = 0;
+    runView_.Reset();
+    failuresEnd_ = 0;
     InstallRun run = NewRun();
     run.onInstallFolderResolved = [this](const std::string& folder) { eInstallPath.SetFieldText(folder); };
     run.onGroupFolderResolved = [this](const std::string& folder) { eProgramGroup.SetFieldText(folder); };

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "InstallRun.h"
 #include "LogBatcher.h"
+#include "RunLogView.h"
 
 // The setup window: welcome text, the everyday choices, the advanced folder
 // settings, the log, and the install run behind Go.
@@ -128,7 +129,9 @@ private:
     CommandLineOptions options_;
     std::unique_ptr<TInstaller> installer_;
     InstallRun* activeRun_ = nullptr;
-    size_t viewTailFrom_ = 0;          // the first run line the view shows
+    size_t viewTailFrom_ = 0;          // the first run line the view's last lines show
+    RunLogView runView_;               // and the failures kept above them
+    size_t failuresEnd_ = 0;           // where they end in the view's text
     plat::StringList viewFill_;        // earlier lines still to go into the view
     LogBatcher batcher_;
     std::string timeSeparator_;

@@ -302,6 +302,14 @@ public:
     // Inserts text before everything else, keeping the selection and what
     // the view shows where they were.
     void Prepend(const std::string& text);
+    // Inserts text at a position (in the control's own units), which must
+    // lie before the selection and the rows shown, and gives where the
+    // inserted text ends; the selection and the view stay on what they were.
+    size_t InsertAt(size_t at, const std::string& text);
+    // Replaces everything from a position on, in one change that is drawn
+    // once. The view follows the end, unless it was scrolled back from it:
+    // then it stays on the rows it showed.
+    void ReplaceFrom(size_t at, const std::string& text);
     // How many lines of text the view has room for.
     int VisibleLines() const;
     StringList Lines() const;

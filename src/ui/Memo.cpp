@@ -28,25 +28,42 @@ void Memo::ReplaceAll(const std::string& text) {
     SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void Memo::Prepend(const std::string& text) {
+void Memo::Prepend(const std::string& text) { InsertAt(0, text); }
+
+size_t Memo::InsertAt(size_t at, const std::string& text) {
     DWORD selStart = 0, selEnd = 0;
     SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
     const LRESULT firstShown = SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
     const LRESULT linesBefore = SendMessageA(hwnd_, EM_GETLINECOUNT, 0, 0);
     // Not drawn until the view is back where it was: no flicker.
     SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(hwnd_, EM_SETSEL, 0, 0);
+    SendMessageA(hwnd_, EM_SETSEL, at, at);
     SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    // The caret now ends the inserted text: its position is the inserted
-    // length in the control's own units.
-    DWORD inserted = 0;
-    SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&inserted), 0);
+    // The caret now ends the inserted text: the inserted length in the
+    // control's own units is how far it moved.
+    DWORD end = 0;
+    SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&end), 0);
+    const DWORD inserted = end - static_cast<DWORD>(at);
     SendMessageA(hwnd_, EM_SETSEL, selStart + inserted, selEnd + inserted);
     const LRESULT added = SendMessageA(hwnd_, EM_GETLINECOUNT, 0, 0) - linesBefore;
     const LRESULT nowShown = SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
     SendMessageA(hwnd_, EM_LINESCROLL, 0, firstShown + added - nowShown);
     SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
     // The frame too: the scroll box has moved.
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    return end;
+}
+
+void Memo::ReplaceFrom(size_t at, const std::string& text) {
+    const LRESULT firstShown = SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const LRESULT rows = SendMessageA(hwnd_, EM_GETLINECOUNT, 0, 0);
+    const bool atEnd = firstShown + VisibleLines() >= rows;
+    // Not drawn until it is all in: the text is never seen half replaced.
+    SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(hwnd_, EM_SETSEL, at, -1);
+    SendMessageA(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (!atEnd) SendMessageA(hwnd_, EM_LINESCROLL, 0, firstShown - SendMessageA(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 

@@ -285,6 +285,59 @@ TEST(LogBatching, HandsOverAtMostEvery100msBacksOffWhenSlowButNoLineWaitsASecond
     EXPECT_NEAR(0.201, b.LongestWait(), 1e-9) << "\"two\" waited from 0.104 to 0.305";
 }
 
+// During a run the view shows its last lines; a failure that scrolls out of
+// them stays above them, and the wheel scrolls back to it while the run goes
+// on. After the run the view is the whole log.
+TEST_F(RunFixture, DuringARunAFailureStaysInTheViewAndTheWheelScrollsBackToIt) {
+    AddPayloadFiles("map\\tile%04d.map", 1500);
+    // A folder where a file goes: its copy fails, early in map\.
+    plat::CreateFolderChain(inst + "map\\tile0003.map\\");
+    TFSetup& f = OpenForRun();
+    f.confirmReplace = [](const std::string&, const std::string&) { return true; };
+    std::string midRun;
+    LRESULT scrolledTo = -1, rows = 0, shownAfter = -1;
+    bool wheeled = false;
+    // Asked on every close request: the answer is No, and each No is
+    // followed by a new request, so the test looks in while the run goes.
+    f.confirmCancel = [&] {
+        const size_t files = f.Installer().Progress.files;
+        if (files > 500 && !wheeled) {
+            f.FlushLog();
+            midRun = f.mLog.Text();
+            RECT r{};
+            GetWindowRect(f.mLog.hwnd(), &r);
+            PostMessageA(f.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(r.left + 20, r.top + 20));
+            wheeled = true;
+        } else if (wheeled && scrolledTo < 0) {
+            scrolledTo = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
+        } else if (scrolledTo >= 0 && files > 1200 && shownAfter < 0) {
+            f.FlushLog();
+            shownAfter = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
+            rows = SendMessageA(f.mLog.hwnd(), EM_GETLINECOUNT, 0, 0);
+        }
+        if (shownAfter < 0) PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+        return false;
+    };
+    PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(ExitCode::Failure, f.ExitCode()) << "one copy failed";
+    const std::string failed = "Copying map\\tile0003.map to " + inst + "map\\tile0003.map FAILED!";
+    // The failure first, then the last lines.
+    const StringList shown = plat::SplitLines(midRun);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::string::npos, shown[0].find(failed)) << midRun;
+    EXPECT_EQ(std::string::npos, midRun.find("map\\tile0004.map to")) << "the view held more than its last lines";
+    // Scrolled back, the view stays there while lines come in below.
+    ASSERT_GE(scrolledTo, 0) << "the run ended before the view was looked at again";
+    ASSERT_GE(shownAfter, 0) << "the run ended before the view was looked at a third time";
+    EXPECT_EQ(scrolledTo, shownAfter);
+    EXPECT_LT(shownAfter + f.mLog.VisibleLines(), rows) << "the view went back to the end";
+
+    f.CompleteLogView();
+    EXPECT_EQ(plat::LoadLinesFromFile(inst + "install.log"), f.mLog.Lines());
+}
+
 TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
     AddPayloadFiles("data\\rec%04d.tvd", 1000);
     TFSetup& f = OpenForRun();
