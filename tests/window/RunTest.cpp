@@ -359,6 +359,8 @@ TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
     SendMessageA(f.mLog.hwnd(), EM_SETSEL, at, at + chosen.size());
 
     // The window's loop completes the view in its idle turns.
+    RECT before{};
+    GetWindowRect(f.mLog.hwnd(), &before);
     const ULONGLONG deadline = GetTickCount64() + 120000;
     while (!f.LogViewComplete() && GetTickCount64() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
@@ -373,6 +375,18 @@ TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
     const auto firstShown = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
     EXPECT_GE(firstShown + f.mLog.VisibleLines(), lineCount - 1)
         << "the view left the end: first line shown " << firstShown << " of " << lineCount;
+    // Where it was, shown, and the only log.
+    RECT after{};
+    GetWindowRect(f.mLog.hwnd(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_TRUE(IsWindowVisible(f.mLog.hwnd()));
+    size_t edits = 0;
+    for (HWND c = GetWindow(f.hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (lstrcmpiA(cls, "Edit") == 0) ++edits;
+    }
+    EXPECT_EQ(1u, edits);
 }
 
 TEST_F(RunFixture, PooledCopiesLogRecordAndFailExactlyAsASequentialRun) {
