@@ -191,8 +191,9 @@ void InstallRun::AddEarlierScriptLines(const std::vector<RecordItem>& earlier) {
         for (std::string p = plat::ParentFolder(f); !p.empty(); p = plat::ParentFolder(p)) {
             const auto around = UninstallRmdirLine(p);
             if (!around) continue;
+            const std::string wanted = Lower(*around);
             for (const auto& [text, k] : rmdirs)
-                if (k < at && text == Lower(*around)) at = k;
+                if (k < at && text == wanted) at = k;
         }
         in.UninstallLines.insert(in.UninstallLines.begin() + static_cast<std::ptrdiff_t>(at), *line);
         for (auto& r : rmdirs)
