@@ -113,6 +113,20 @@ unsigned long Crc32(const std::string& text, unsigned long crc) {
     return ~c & 0xFFFFFFFFul;
 }
 
+// Adds lines to a record's text and its checksum, with a seal after every
+// kItemsPerSeal of them but the last: damage then costs only its block.
+static void AddSealedLines(const std::vector<std::string>& lines, std::string& text, unsigned long& crc) {
+    auto line = [&](const std::string& l) {
+        text += l + "\r\n";
+        crc = Crc32(l + "\n", crc);
+    };
+    size_t count = 0;
+    for (const auto& l : lines) {
+        line(l);
+        if (++count % kItemsPerSeal == 0 && count < lines.size()) line("S\t" + Hex(crc));
+    }
+}
+
 InstallRecord::InstallRecord(const std::string& installFolder, RecordBounds bounds)
     : folder_(AddTrailingSlash(installFolder)), file_(folder_ + kFileName), bounds_(std::move(bounds)) {
     if (installFolder.empty()) return;
@@ -438,17 +452,7 @@ void InstallRecord::Add(const std::vector<RecordItem>& items) {
 void InstallRecord::AppendSealed(const std::vector<std::string>& lines) {
     std::string text;
     unsigned long crc = crc_;
-    // A seal every few hundred items here too: damage costs only its block.
-    size_t count = 0;
-    for (const auto& l : lines) {
-        text += l + "\r\n";
-        crc = Crc32(l + "\n", crc);
-        if (++count % kItemsPerSeal == 0 && count < lines.size()) {
-            const std::string seal = "S\t" + Hex(crc);
-            text += seal + "\r\n";
-            crc = Crc32(seal + "\n", crc);
-        }
-    }
+    AddSealedLines(lines, text, crc);
     const std::string seal = "S\t" + Hex(crc);
     try {
         Append(file_, text + seal + "\r\n");
@@ -587,12 +591,10 @@ void InstallRecord::Save() {
         if (std::any_of(items_.begin(), items_.end(),
                         [&](const RecordItem& i) { return i.kind == RecordItem::Kind::Link && LeadsInto(i, f); }))
             line("M\t" + ToUtf8(f));
-    // A seal every few hundred items: damage then costs only its block.
-    size_t count = 0;
-    for (const auto& i : items_) {
-        line(Line(i));
-        if (++count % kItemsPerSeal == 0 && count < items_.size()) line("S\t" + Hex(crc));
-    }
+    std::vector<std::string> itemLines;
+    itemLines.reserve(items_.size());
+    for (const auto& i : items_) itemLines.push_back(Line(i));
+    AddSealedLines(itemLines, text, crc);
     const std::string seal = "S\t" + Hex(crc);
     text += seal + "\r\n";
     if (whole_ && plat::FileExists(file_)) {

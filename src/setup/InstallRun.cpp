@@ -135,22 +135,23 @@ EarlierItems InstallRun::LeftByEarlierRuns(const std::vector<RecordItem>& earlie
                  among(in.ProgramGroupParents, i.path))) ||
                SamePath(i.path, record_->FilePath()) || among(in.InstallPathParents, i.path);
     };
-    // What the script names by now: recorded by this run is not enough, a
-    // run cancelled or failed part-way never wrote the lines of what it had
-    // not reached yet.
-    std::vector<std::string> named;
-    named.reserve(in.UninstallLines.size() + in.LeftOut.size());
+    // What the script names by now, and what was left out of it: recorded
+    // by this run is not enough, a run cancelled or failed part-way never
+    // wrote the lines of what it had not reached yet.
+    std::vector<std::string> named, leftOut;
+    named.reserve(in.UninstallLines.size());
     for (const auto& line : in.UninstallLines) {
         named.push_back(Lower(line));
         if (named.size() % 4096 == 0) Waiting();
     }
-    for (const auto& path : in.LeftOut) named.push_back(Lower(path));
     std::sort(named.begin(), named.end());
+    for (const auto& path : in.LeftOut) leftOut.push_back(Lower(path));
+    std::sort(leftOut.begin(), leftOut.end());
     auto names = [&](const std::optional<std::string>& line) {
         return line && std::binary_search(named.begin(), named.end(), Lower(*line));
     };
     auto namedNow = [&](const RecordItem& i) {
-        if (closing(i) || std::binary_search(named.begin(), named.end(), Lower(i.path))) return true;
+        if (closing(i) || std::binary_search(leftOut.begin(), leftOut.end(), Lower(i.path))) return true;
         switch (i.kind) {
         case RecordItem::Kind::Folder: return names(UninstallRmdirLine(AddTrailingSlash(i.path)));
         case RecordItem::Kind::Entry: return names(RemoveAppsEntryLine(i.path == "HKLM", in.InstallPath));

@@ -306,11 +306,12 @@ void TFSetup::WatchForCancel(bool inputWaiting) {
         } else if (mouse) {
             if (m.message == WM_LBUTTONUP && m.hwnd == sbCancel.hwnd()) RequestCancel();
             // The wheel over the log scrolls it back, wherever the focus is.
-            POINT at{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
-            RECT log{};
-            GetWindowRect(mLog.hwnd(), &log);
-            if (m.message == WM_MOUSEWHEEL && PtInRect(&log, at))
-                SendMessageA(mLog.hwnd(), WM_MOUSEWHEEL, m.wParam, m.lParam);
+            if (m.message == WM_MOUSEWHEEL) {
+                const POINT at{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+                RECT log{};
+                GetWindowRect(mLog.hwnd(), &log);
+                if (PtInRect(&log, at)) SendMessageA(mLog.hwnd(), WM_MOUSEWHEEL, m.wParam, m.lParam);
+            }
         } else if (frameMouse) {
             // The close box tracks the click itself, then sends WM_CLOSE;
             // the caption moves the window (the copies go on meanwhile);
@@ -407,8 +408,7 @@ void TFSetup::FlushLog() {
         // them; the last lines are replaced whole.
         const RunLogView::Update u = runView_.Next(*lines, room);
         if (!u.failures.empty()) failuresEnd_ = mLog.InsertAt(failuresEnd_, u.failures);
-        viewTailFrom_ = u.tailFrom;
-        mLog.ReplaceFrom(failuresEnd_, JoinLines(lines->begin() + viewTailFrom_, lines->end()));
+        mLog.ReplaceFrom(failuresEnd_, JoinLines(lines->begin() + static_cast<std::ptrdiff_t>(u.tailFrom), lines->end()));
     } else {
         mLog.Append(pending);
     }
@@ -421,8 +421,7 @@ void TFSetup::ShowWholeLog(const InstallRun& run) {
     FlushLog();
     const double started = batcher_.Now();
     const auto& lines = run.Lines();
-    const size_t earlier = std::min(viewTailFrom_, lines.size());
-    viewTailFrom_ = 0;
+    const size_t earlier = std::min(runView_.TailFrom(), lines.size());
     // The failures kept above the last lines go: the earlier lines hold them.
     if (failuresEnd_) mLog.ReplaceAll(JoinLines(lines.begin() + earlier, lines.end()));
     failuresEnd_ = 0;
@@ -536,7 +535,6 @@ void TFSetup::sbGoClick() {
     StopLogViewFill();
     mLog.Clear();
     batcher_.Reset();
-    viewTailFrom_ = 0;
     runView_.Reset();
     failuresEnd_ = 0;
     InstallRun run = NewRun();

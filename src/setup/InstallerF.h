@@ -129,8 +129,7 @@ private:
     CommandLineOptions options_;
     std::unique_ptr<TInstaller> installer_;
     InstallRun* activeRun_ = nullptr;
-    size_t viewTailFrom_ = 0;          // the first run line the view's last lines show
-    RunLogView runView_;               // and the failures kept above them
+    RunLogView runView_;               // the run's last lines the view shows, and the failures above them
     size_t failuresEnd_ = 0;           // where they end in the view's text
     plat::StringList viewFill_;        // earlier lines still to go into the view
     LogBatcher batcher_;
