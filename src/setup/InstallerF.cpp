@@ -383,7 +383,6 @@ namespace {
 // once for a usual log, and for a long one in parts while the window is
 // idle, so that the run's end is not held up and the window keeps answering.
 constexpr size_t kFillAtOnce = 400;   // earlier lines the run's end puts in itself
-constexpr size_t kFillPart = 200;     // lines put in on each idle turn
 
 std::string JoinLines(plat::StringList::const_iterator from, plat::StringList::const_iterator to) {
     std::string text;
@@ -431,6 +430,7 @@ void TFSetup::ShowWholeLog(const InstallRun& run) {
         mLog.ReplaceAll(JoinLines(lines.begin(), lines.end()));
     } else {
         viewFill_.assign(lines.begin(), lines.begin() + earlier);
+        fillPace_.Reset();
         // A timer's turn comes only when no input or painting waits.
         SetTimer(hwnd(), kLogViewFillTimer, USER_TIMER_MINIMUM, nullptr);
     }
@@ -440,8 +440,12 @@ void TFSetup::ShowWholeLog(const InstallRun& run) {
 void TFSetup::FillLogViewPart() {
     if (viewFill_.empty()) return;
     // From the end backwards: the lines next to those the user sees first.
-    const size_t from = viewFill_.size() > kFillPart ? viewFill_.size() - kFillPart : 0;
-    mLog.Prepend(JoinLines(viewFill_.begin() + from, viewFill_.end()));
+    const size_t part = fillPace_.Next();
+    const size_t from = viewFill_.size() > part ? viewFill_.size() - part : 0;
+    const std::string text = JoinLines(viewFill_.begin() + from, viewFill_.end());
+    const double started = batcher_.Now();
+    mLog.Prepend(text);
+    fillPace_.Took(viewFill_.size() - from, batcher_.Now() - started);
     viewFill_.resize(from);
     if (viewFill_.empty()) StopLogViewFill();
 }

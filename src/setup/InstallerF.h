@@ -11,6 +11,7 @@
 #include "InstallRun.h"
 #include "LogBatcher.h"
 #include "RunLogView.h"
+#include "LogFillPace.h"
 
 // The setup window: welcome text, the everyday choices, the advanced folder
 // settings, the log, and the install run behind Go.
@@ -132,6 +133,7 @@ private:
     RunLogView runView_;               // the run's last lines the view shows, and the failures above them
     size_t failuresEnd_ = 0;           // where they end in the view's text
     plat::StringList viewFill_;        // earlier lines still to go into the view
+    LogFillPace fillPace_;             // how many of them the next idle turn puts in
     LogBatcher batcher_;
     std::string timeSeparator_;
     int exitCode_ = ExitCode::UserExit;
