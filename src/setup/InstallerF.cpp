@@ -277,6 +277,23 @@ void TFSetup::EndProgress(bool finished, bool failed) {
         showTaskbarProgress(failed ? plat::TaskbarProgress::State::Error : plat::TaskbarProgress::State::None, 1000);
 }
 
+namespace {
+
+// The log's scroll for a key that moves through a text, or -1.
+int LogScrollOfKey(WPARAM key) {
+    switch (key) {
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_UP: return SB_LINEUP;
+    case VK_DOWN: return SB_LINEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
+    default: return -1;
+    }
+}
+
+} // namespace
+
 void TFSetup::WatchForCancel(bool inputWaiting) {
     if (!activeRun_) return;
     const DWORD now = GetTickCount();
@@ -294,11 +311,14 @@ void TFSetup::WatchForCancel(bool inputWaiting) {
         const bool mouse = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
         const bool frameMouse = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCXBUTTONDBLCLK;
         if (key) {
-            // Input is dropped; only the close keys (and Escape) ask, and
-            // Alt+Space opens the window's menu (move, minimise, close).
+            // Input is dropped; only the close keys (and Escape) ask,
+            // Alt+Space opens the window's menu (move, minimise, close), and
+            // the keys that move through a text scroll the log back.
             if ((m.message == WM_SYSKEYDOWN && (m.wParam == 'C' || m.wParam == VK_F4)) ||
                 (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE))
                 RequestCancel();
+            else if (m.message == WM_KEYDOWN && LogScrollOfKey(m.wParam) >= 0)
+                SendMessageA(mLog.hwnd(), WM_VSCROLL, MAKEWPARAM(LogScrollOfKey(m.wParam), 0), 0);
             else if (m.message == WM_SYSKEYDOWN && m.wParam == VK_SPACE)
                 TranslateMessage(&m); // its WM_SYSCHAR follows
             else if (m.message == WM_SYSCHAR && m.wParam == ' ')

@@ -338,6 +338,61 @@ TEST_F(RunFixture, DuringARunAFailureStaysInTheViewAndTheWheelScrollsBackToIt) {
     EXPECT_EQ(plat::LoadLinesFromFile(inst + "install.log"), f.mLog.Lines());
 }
 
+// The keys that move through a text scroll the log during a run, wherever
+// the focus is (it is on Cancel then); End follows the run again.
+TEST_F(RunFixture, DuringARunTheKeysThatMoveThroughATextScrollTheLog) {
+    AddPayloadFiles("map\\tile%04d.map", 1500);
+    TFSetup& f = OpenForRun();
+    struct Step {
+        WPARAM key;
+        LRESULT shownAfter = -1; // the view's first row, looked at on the next request
+        LRESULT rows = 0;
+    };
+    Step steps[] = {{VK_PRIOR}, {VK_DOWN}, {VK_UP}, {VK_NEXT}, {VK_HOME}, {VK_END}};
+    size_t next = 0;
+    auto look = [&](Step& s) {
+        f.FlushLog();
+        s.shownAfter = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
+        s.rows = SendMessageA(f.mLog.hwnd(), EM_GETLINECOUNT, 0, 0);
+    };
+    LRESULT before = -1, rowsBefore = 0;
+    // Asked on every close request: No, and another request follows, so the
+    // test presses a key each time while the run goes on.
+    f.confirmCancel = [&] {
+        if (f.Installer().Progress.files < 300) {
+        } else if (before < 0) {
+            f.FlushLog();
+            before = SendMessageA(f.mLog.hwnd(), EM_GETFIRSTVISIBLELINE, 0, 0);
+            rowsBefore = SendMessageA(f.mLog.hwnd(), EM_GETLINECOUNT, 0, 0);
+            PostMessageA(GetFocus(), WM_KEYDOWN, steps[next].key, 1);
+        } else if (next < std::size(steps)) {
+            look(steps[next]);
+            if (++next < std::size(steps)) PostMessageA(GetFocus(), WM_KEYDOWN, steps[next].key, 1);
+        }
+        if (next < std::size(steps)) PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+        return false;
+    };
+    PostMessageA(f.hwnd(), WM_CLOSE, 0, 0);
+    f.sbGo.Click();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    ASSERT_EQ(std::size(steps), next) << "the run ended after " << next << " keys";
+    const LRESULT room = f.mLog.VisibleLines();
+    ASSERT_GE(before + room, rowsBefore) << "the view did not show the end before the first key";
+    const Step& pageUp = steps[0];
+    const Step& down = steps[1];
+    const Step& up = steps[2];
+    const Step& pageDown = steps[3];
+    const Step& home = steps[4];
+    const Step& end = steps[5];
+    EXPECT_LT(pageUp.shownAfter, before) << "Page Up";
+    EXPECT_LT(pageUp.shownAfter + room, pageUp.rows) << "Page Up: the view went back to the end";
+    EXPECT_EQ(pageUp.shownAfter + 1, down.shownAfter) << "Down";
+    EXPECT_EQ(pageUp.shownAfter, up.shownAfter) << "Up";
+    EXPECT_GT(pageDown.shownAfter, up.shownAfter) << "Page Down";
+    EXPECT_EQ(0, home.shownAfter) << "Home";
+    EXPECT_GE(end.shownAfter + room, end.rows) << "End: the view follows the run again";
+}
+
 TEST_F(RunFixture, ALongLogIsCompletedInTheViewAfterTheRunWhereTheUserLeftIt) {
     AddPayloadFiles("data\\rec%04d.tvd", 1000);
     TFSetup& f = OpenForRun();
