@@ -1,4 +1,6 @@
 #include "RunningPrograms.h"
+
+#include "FileVersion.h"
 #include "SystemLibraries.h"
 
 #include <restartmanager.h>
@@ -189,6 +191,8 @@ std::vector<RunningProgram> ProgramsRunningFrom(const std::vector<std::string>& 
         ProcessIdToSessionId(p.processId, &p.sessionId);
         p.file = *file;
         ReadStartup(p.processId, p);
+        // Read while it runs from it: the file is then its image.
+        p.product = ProductNameOf(p.file);
         found.push_back(p);
     }
     return found;

@@ -17,6 +17,9 @@ struct RunningProgram {
     // folder).
     std::wstring commandLine;
     std::wstring folder;
+    // The product its file named while it ran (its version resource), empty
+    // for none.
+    std::wstring product;
     // Whether ClosePrograms reached it: a window of it was asked to close,
     // or the Restart Manager stopped it. One that ended without being asked
     // (it was ending anyway, or it is no program of ours that a request

@@ -1,5 +1,6 @@
 #include "SystemLibraries.h"
 
+#include <winver.h>
 #include <wtsapi32.h>
 
 #include <atomic>
@@ -11,9 +12,10 @@ namespace {
 
 // The one table: each DLL by name, loaded once, when first needed; the
 // ones from Kernel32 on every process has loaded already.
-enum Dll { ComCtl32, UxTheme, OleAcc, RstrtMgr, WtsApi32, Kernel32, User32, Ntdll, DllCount };
-const wchar_t* const kDllNames[DllCount] = {L"comctl32.dll", L"uxtheme.dll",  L"oleacc.dll", L"rstrtmgr.dll",
-                                            L"wtsapi32.dll", L"kernel32.dll", L"user32.dll", L"ntdll.dll"};
+enum Dll { ComCtl32, UxTheme, OleAcc, RstrtMgr, WtsApi32, Version, Kernel32, User32, Ntdll, DllCount };
+const wchar_t* const kDllNames[DllCount] = {L"comctl32.dll", L"uxtheme.dll",  L"oleacc.dll",
+                                            L"rstrtmgr.dll", L"wtsapi32.dll", L"version.dll",
+                                            L"kernel32.dll", L"user32.dll",   L"ntdll.dll"};
 
 HMODULE LoadFromSystemFolder(const wchar_t* name) {
     // The system folder alone. Windows 7 without its update KB2533623 has no
@@ -113,6 +115,16 @@ DWORD RmEndSession(DWORD session) { SYS_CALL(RstrtMgr, RmEndSession, ERROR_PROC_
 
 BOOL WTSQueryUserToken(ULONG session, PHANDLE token) {
     SYS_CALL(WtsApi32, WTSQueryUserToken, FALSE, session, token);
+}
+
+DWORD GetFileVersionInfoSizeW(LPCWSTR file, DWORD* handle) {
+    SYS_CALL(Version, GetFileVersionInfoSizeW, 0, file, handle);
+}
+BOOL GetFileVersionInfoW(LPCWSTR file, DWORD handle, DWORD size, void* data) {
+    SYS_CALL(Version, GetFileVersionInfoW, FALSE, file, handle, size, data);
+}
+BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, void** value, UINT* length) {
+    SYS_CALL(Version, VerQueryValueW, FALSE, block, subBlock, value, length);
 }
 
 BOOL SetDefaultDllDirectories(DWORD flags) {

@@ -47,6 +47,11 @@ DWORD RmEndSession(DWORD session);
 // wtsapi32
 BOOL WTSQueryUserToken(ULONG session, PHANDLE token);
 
+// version: 0 / FALSE where missing.
+DWORD GetFileVersionInfoSizeW(LPCWSTR file, DWORD* handle);
+BOOL GetFileVersionInfoW(LPCWSTR file, DWORD handle, DWORD size, void* data);
+BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, void** value, UINT* length);
+
 // And the functions of DLLs every process has loaded (kernel32, user32,
 // ntdll) that older Windows lack, looked up in the same table so that the
 // program still starts there:

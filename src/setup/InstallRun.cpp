@@ -6,6 +6,7 @@
 #include "../engine/Ownership.h"
 #include "../plan/Product.h"
 #include "../platform/FileSystem.h"
+#include "../platform/FileVersion.h"
 #include "../platform/LocalTime.h"
 #include "../platform/Registry.h"
 #include "../plan/UpgradeUtils55.h"
@@ -408,6 +409,18 @@ void InstallRun::StartClosedAgain() {
         // place of ours would have Tempovar's program run its command line).
         if (!p.asked) {
             AddLog("Not starting again: " + p.file + " ended without being asked to close");
+            continue;
+        }
+        // Nor one whose file names another product than the one installed
+        // there now: another program under our name, its command line ours
+        // to run no more than it.
+        const std::wstring installed = plat::ProductNameOf(p.file);
+        if (p.product.empty() || p.product != installed) {
+            auto named = [](const std::wstring& product) {
+                return product.empty() ? std::string("no product") : "\"" + plat::AnsiPath(product) + "\"";
+            };
+            AddLog("Not starting again: " + p.file + ": the program that ran there is not the one installed (its file names " +
+                   named(p.product) + ", the installed one " + named(installed) + ")");
             continue;
         }
         AddLog(p.commandLine.empty()

@@ -256,6 +256,25 @@ grep -qF "Not starting again: $(inst_w silent)tvsync.exe ended without being ask
     ! grep -qF "Starting again: $(inst_w silent)tvsync.exe" "$SHOTS/close-planted.out" ||
     fail "close-planted: the log: $(grep -E "Closing|Starting|Still|Not starting" "$SHOTS/close-planted.out")"
 [ -f "$PLANT_U/planted.txt" ] || fail "close-planted: the planted program did not end by itself"
+# Another program under our name, with a window (Wine's notepad.exe over
+# tvsync.exe, editing a file of another folder): asked to close, it ends,
+# but its file names another product than the tvsync.exe installed in its
+# place, so that one is not started with its command line.
+cp "$STANDIN" "$ROOT_U/pac/tvsync.exe"
+cp "$WINEPREFIX/drive_c/windows/system32/notepad.exe" "$(inst_u silent)/tvsync.exe"
+echo "the user's notes" >"$PLANT_U/notes.txt"
+(cd "$PLANT_U" && exec "$WINE" "$(inst_w silent)tvsync.exe" notes.txt) </dev/null >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do planted_runs && break; sleep 0.2; done
+planted_runs || fail "the planted notepad did not start"
+check_code close-foreign 0 --sourcepath "$ROOT_W\\pac" --destination "$(inst_w silent)" --close-applications
+grep -qF "Closing $(inst_w silent)tvsync.exe (running, process " "$SHOTS/close-foreign.out" &&
+    grep -qF "Not starting again: $(inst_w silent)tvsync.exe: the program that ran there is not the one installed (its file names no product, the installed one \"Tempovar\")" "$SHOTS/close-foreign.out" &&
+    ! grep -qF "Starting again: $(inst_w silent)tvsync.exe" "$SHOTS/close-foreign.out" ||
+    fail "close-foreign: the log: $(grep -E "Closing|Starting|Still|Not starting" "$SHOTS/close-foreign.out")"
+for _ in $(seq 100); do planted_runs || break; sleep 0.2; done
+planted_runs && fail "close-foreign: the planted notepad still runs"
+[ ! -e "$PLANT_U/started.txt" ] || fail "close-foreign: Tempovar's tvsync.exe ran with its command line in $PLANT_U"
 uninstall_silent uninstall-after
 [ "$RC" = 0 ] || fail "uninstall once Tempovar ended: exit $RC: $(tail -3 "$SHOTS/uninstall-after.out")"
 left=$(find "$(inst_u silent)" -mindepth 1 ! -name started.txt ! -name closed.txt ! -name arguments.txt 2>/dev/null || true)

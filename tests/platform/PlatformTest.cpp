@@ -2,12 +2,15 @@
 
 #include "TestFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/FileVersion.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
 
 #include <shlobj.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 using namespace plat;
 
@@ -62,6 +65,24 @@ TEST(FileServices, CopyHonoursFailIfExists) {
     EXPECT_FALSE(CopyFileTo(t / "nothing", t / "dst2", false));
     EXPECT_TRUE(RemoveFile(t / "dst"));
     EXPECT_FALSE(RemoveFile(t / "dst"));
+}
+
+// What tells a program of the install's from another one put under its name
+// (this test program names its product as the product's programs do).
+TEST(FileServices, AProgramsProductIsWhatItsVersionResourceNames) {
+    TestFolder t;
+    char self[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+    EXPECT_EQ(L"Tempovar unit tests", ProductNameOf(self));
+    // Under another name, the same; cut, a text, or no file at all: none.
+    ASSERT_TRUE(CopyFileTo(self, t / "tvsync.exe", false));
+    EXPECT_EQ(L"Tempovar unit tests", ProductNameOf(t / "tvsync.exe"));
+    std::ifstream in(self, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(t / "cut.exe", std::ios::binary).write(head.data(), in.gcount());
+    WriteText(t / "text.exe", "demo tvsync.exe");
+    for (const char* none : {"cut.exe", "text.exe", "missing.exe"}) EXPECT_EQ(L"", ProductNameOf(t / none)) << none;
 }
 
 TEST(FileServices, EnumerateGivesNamesAndAttributes) {
