@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "SystemLibraries.h"
@@ -28,9 +27,12 @@ std::wstring ProductNameOf(const std::string& file) {
         length < sizeof(Translation))
         return {};
     const Translation first = *static_cast<const Translation*>(value);
-    wchar_t key[64];
-    swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\ProductName", first.language, first.codePage);
-    if (!sys::VerQueryValueW(data.data(), key, &value, &length) || length == 0) return {};
+    // "\StringFileInfo\<language><code page>\ProductName", both in four hex digits.
+    std::wstring key = L"\\StringFileInfo\\";
+    for (const WORD part : {first.language, first.codePage})
+        for (int shift = 12; shift >= 0; shift -= 4) key += L"0123456789abcdef"[(part >> shift) & 0xF];
+    key += L"\\ProductName";
+    if (!sys::VerQueryValueW(data.data(), key.c_str(), &value, &length) || length == 0) return {};
     // The length counts characters, the ending null among them where there is one.
     const wchar_t* text = static_cast<const wchar_t*>(value);
     std::wstring product(text, length);
