@@ -57,6 +57,19 @@ bool ReadRecordText(const std::string& path, std::string& text, bool& held) {
     return true;
 }
 
+// "Tempovar setup record N", N above this setup's, and whatever a later
+// format adds after a blank.
+bool IsNewerHeader(const std::string& line) {
+    static const char kWords[] = "Tempovar setup record ";
+    if (line.rfind(kWords, 0) != 0) return false;
+    const std::string rest = line.substr(sizeof kWords - 1);
+    const size_t digits = rest.find_first_not_of("0123456789");
+    const std::string number = rest.substr(0, digits);
+    if (number.empty() || number.size() > 6 || number[0] == '0') return false;
+    if (digits != std::string::npos && rest[digits] != ' ') return false;
+    return std::stoul(number) > 2;
+}
+
 std::string Hex(unsigned long crc) { return plat::Format("%08lx", crc & 0xFFFFFFFFul); }
 
 // Whether a folder holds a record of ours (a Tempovar install), whole or
@@ -65,7 +78,8 @@ bool HoldsRecord(const std::string& folder) {
     std::string text;
     bool held = false;
     if (!ReadRecordText(AddTrailingSlash(folder) + InstallRecord::kFileName, text, held)) return held;
-    return text.rfind(kHeader, 0) == 0 || text.rfind(kHeader1, 0) == 0;
+    return text.rfind(kHeader, 0) == 0 || text.rfind(kHeader1, 0) == 0 ||
+           IsNewerHeader(text.substr(0, text.find_first_of("\r\n")));
 }
 
 void WriteWhole(const std::string& file, const std::string& text) {
@@ -139,6 +153,10 @@ void InstallRecord::Read() {
     if (!ReadRecordText(file_, text, held_)) return;
     bool lastEnded = true;
     const std::vector<std::string> lines = plat::SplitLines(text, &lastEnded);
+    if (!lines.empty() && IsNewerHeader(lines[0])) {
+        newerFormat_ = true; // nothing of it is read: its lines may mean what this setup cannot know
+        return;
+    }
     if (lines.empty() || (lines[0] != kHeader && lines[0] != kHeader1)) return; // another program's file of that name
     found_ = true;
     const bool v1 = lines[0] == kHeader1;

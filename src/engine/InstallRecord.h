@@ -66,6 +66,9 @@ public:
     // Whether a file of the record's name is there but another program
     // holds it, so it cannot be read.
     bool Held() const { return held_; }
+    // Whether the file is the record of a later format than this setup
+    // reads: a newer setup's install, not another program's file.
+    bool OfNewerFormat() const { return newerFormat_; }
     const std::string& FilePath() const { return file_; }
     const std::string& Folder() const { return folder_; }
     const RecordBounds& Bounds() const { return bounds_; }
@@ -158,6 +161,7 @@ private:
     std::vector<std::string> movedFrom_;
     bool found_ = false;
     bool held_ = false;
+    bool newerFormat_ = false;
     // Whether the file on disk is whole in this version's form, for
     // its checksum to run on across an append.
     bool whole_ = false;

@@ -93,7 +93,15 @@ std::optional<Refusal> RunChecks::BeforeAnyChange(RunPlan& plan) const {
     if (!plat::FolderExists(in_.SourcePath) || !plat::FileExists(in_.SourcePath + kMainProgram))
         return Refusal{ExitCode::NoPayload, "Installation files not found: " + in_.SourcePath + kMainProgram, true};
     if (auto why = UnsuitableInstallFolder()) return Refusal{ExitCode::Failure, *why, false, Refusal::About::InstallFolder};
-    // Before the held files: an older setup has nothing to close for.
+    // Before the held files: an older setup has nothing to close for. A
+    // newer setup's record that this one cannot read is refused even with
+    // --allow-downgrade: what it owns is unknown here.
+    if (record_.OfNewerFormat())
+        return Refusal{ExitCode::NewerInstalled,
+                       "A newer setup installed Tempovar in " + in_.InstallPath + ": its record " + record_.FilePath() +
+                           " is of a later format than setup " + kProductVersion +
+                           " reads. Nothing was changed; change this install with that setup or a later one",
+                       true, Refusal::About::InstallFolder};
     if (!choices_.allowDowngrade)
         if (auto why = NewerInstalled()) {
             // The user's own No ends the run as a cancel does, without a box.

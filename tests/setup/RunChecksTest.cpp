@@ -27,8 +27,10 @@ protected:
     }
     // The refusal of a run into these folders, or none (its plan then
     // holds the lock a run takes, released here).
-    std::optional<Refusal> Check(const std::string& installFolder, const std::string& groupFolder) {
+    std::optional<Refusal> Check(const std::string& installFolder, const std::string& groupFolder,
+                                 bool allowDowngrade = false) {
         RunChoices choices;
+        choices.allowDowngrade = allowDowngrade;
         choices.installFolder = installFolder;
         choices.groupFolder = groupFolder;
         if (auto refused = FolderTextsWindowsWouldCut(choices)) return refused;
@@ -138,4 +140,37 @@ TEST_F(ChecksFixture, FolderTextsWindowsCannotMakeAreRefusedBeforeAnythingIsCrea
     };
     for (const auto& c : installCases) check(c, Check(c.text, group), Refusal::About::InstallFolder);
     for (const auto& c : groupCases) check(c, Check(t / "inst\\", c.text), Refusal::About::GroupFolder);
+}
+
+// A record of a later format than this setup reads is a newer setup's
+// install: refused as a newer version is, even with --allow-downgrade, and
+// never as another program's files; a header that only looks like one is not.
+TEST_F(ChecksFixture, ARecordOfALaterFormatIsANewerSetupsInstall) {
+    plat::CreateFolderChain(t / "inst\\");
+    WriteText(t / "inst\\tempovar.exe", "newer");
+    struct Case {
+        const char* header;
+        bool newer;
+    } const cases[] = {{"Tempovar setup record 3", true},
+                       {"Tempovar setup record 12 (read by setup 9.0 and later)", true},
+                       {"Tempovar setup record 3x", false},
+                       {"Tempovar setup record 03", false},
+                       {"Tempovar setup record ", false},
+                       {"Tempovar setup record 99999999999999999999", false}};
+    for (const Case& c : cases) {
+        WriteText(t / "inst\\install.rec", std::string(c.header) + "\r\nF\t.\\tempovar.exe\r\n");
+        const InstallRecord record(t / "inst\\", ProductRecordBounds());
+        EXPECT_EQ(c.newer, record.OfNewerFormat()) << c.header;
+        EXPECT_FALSE(record.Found()) << c.header;
+        const std::optional<Refusal> r = Check(t / "inst", group, true);
+        ASSERT_TRUE(r) << c.header;
+        if (c.newer) {
+            EXPECT_EQ(ExitCode::NewerInstalled, r->exitCode) << c.header;
+            EXPECT_NE(std::string::npos, r->why.find("A newer setup installed Tempovar in " + t / "inst\\")) << r->why;
+            EXPECT_EQ(Refusal::About::InstallFolder, r->about);
+        } else {
+            EXPECT_NE(std::string::npos, r->why.find("Will not replace files that Tempovar did not install")) << r->why;
+        }
+        EXPECT_EQ("newer", ReadText(t / "inst\\tempovar.exe"));
+    }
 }
