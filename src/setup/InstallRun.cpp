@@ -419,8 +419,9 @@ void InstallRun::StartClosedAgain() {
             auto named = [](const std::wstring& product) {
                 return product.empty() ? std::string("no product") : "\"" + plat::AnsiPath(product) + "\"";
             };
-            AddLog("Not starting again: " + p.file + ": the program that ran there is not the one installed (its file names " +
-                   named(p.product) + ", the installed one " + named(installed) + ")");
+            AddLog("Not starting again: " + p.file +
+                   ": the program that ran there is not the one installed (its file names " + named(p.product) +
+                   ", the installed one " + named(installed) + ")");
             continue;
         }
         AddLog(p.commandLine.empty()
