@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "SystemLibraries.h"
@@ -21,12 +23,20 @@ std::wstring ProductNameOf(const std::string& file) {
         WORD language;
         WORD codePage;
     };
+    // The file's own lengths place a value: it must lie in what was read,
+    // or another program's file could have this one read past it.
+    auto bytesFrom = [&](const void* at) -> size_t {
+        const auto* p = static_cast<const unsigned char*>(at);
+        const unsigned char* end = data.data() + data.size();
+        return p >= data.data() && p < end ? static_cast<size_t>(end - p) : 0;
+    };
     void* value = nullptr;
     UINT length = 0;
     if (!sys::VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
-        length < sizeof(Translation))
+        length < sizeof(Translation) || bytesFrom(value) < sizeof(Translation))
         return {};
-    const Translation first = *static_cast<const Translation*>(value);
+    Translation first{};
+    memcpy(&first, value, sizeof first);
     // "\StringFileInfo\<language><code page>\ProductName", both in four hex digits.
     std::wstring key = L"\\StringFileInfo\\";
     for (const WORD part : {first.language, first.codePage})
@@ -34,8 +44,9 @@ std::wstring ProductNameOf(const std::string& file) {
     key += L"\\ProductName";
     if (!sys::VerQueryValueW(data.data(), key.c_str(), &value, &length) || length == 0) return {};
     // The length counts characters, the ending null among them where there is one.
-    const wchar_t* text = static_cast<const wchar_t*>(value);
-    std::wstring product(text, length);
+    const size_t chars = std::min<size_t>(length, bytesFrom(value) / sizeof(wchar_t));
+    std::wstring product(chars, L'\0');
+    memcpy(product.data(), value, chars * sizeof(wchar_t));
     product.resize(wcsnlen(product.c_str(), product.size()));
     return product;
 }
