@@ -317,8 +317,8 @@ void TFSetup::WatchForCancel(bool inputWaiting) {
             if ((m.message == WM_SYSKEYDOWN && (m.wParam == 'C' || m.wParam == VK_F4)) ||
                 (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE))
                 RequestCancel();
-            else if (m.message == WM_KEYDOWN && LogScrollOfKey(m.wParam) >= 0)
-                SendMessageA(mLog.hwnd(), WM_VSCROLL, MAKEWPARAM(LogScrollOfKey(m.wParam), 0), 0);
+            else if (const int scroll = LogScrollOfKey(m.wParam); m.message == WM_KEYDOWN && scroll >= 0)
+                SendMessageA(mLog.hwnd(), WM_VSCROLL, MAKEWPARAM(scroll, 0), 0);
             else if (m.message == WM_SYSKEYDOWN && m.wParam == VK_SPACE)
                 TranslateMessage(&m); // its WM_SYSCHAR follows
             else if (m.message == WM_SYSCHAR && m.wParam == ' ')
